@@ -1,0 +1,1 @@
+namespace wtp1::host { void placeholder() {} }

@@ -1,0 +1,1 @@
+namespace wtp1::game { void placeholder() {} }
