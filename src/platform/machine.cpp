@@ -57,9 +57,18 @@ Machine::Machine(Clock& clock, std::optional<std::uint32_t> seedOverride)
 
 void Machine::waitUntil(PitTime t) {
   do {
-    PitTime target = std::min(t, clock_.now() + kMaxStep);
-    if (host_ != nullptr) target = std::min(target, host_->nextDeadline(clock_.now()));
-    step(std::max(target, clock_.now()));
+    const PitTime now = clock_.now();
+    PitTime target = std::min(t, now + kMaxStep);
+    if (host_ != nullptr) {
+      const PitTime deadline = host_->nextDeadline(now);
+      // A deadline already reached gets one turn now; after that it cannot hold time up.
+      if (deadline > now) {
+        target = std::min(target, deadline);
+      } else if (lastService_ != now) {
+        target = now;
+      }
+    }
+    step(std::max(target, now));
   } while (clock_.now() < t);
 }
 
@@ -67,6 +76,7 @@ void Machine::step(PitTime target) {
   clock_.sleepUntil(target);
   const PitTime now = clock_.now();
   timer_.deliverTicks(now);
+  lastService_ = now;
   if (host_ != nullptr) host_->service(now);
 }
 

@@ -69,6 +69,7 @@ class Machine final : public Scheduler {
   Clock& clock_;
   Timer timer_;
   HostHooks* host_ = nullptr;
+  PitTime lastService_ = -1;
 };
 
 }  // namespace wtp1::platform

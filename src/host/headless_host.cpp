@@ -1,0 +1,58 @@
+#include "host/headless_host.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "host/capture.hpp"
+#include "platform/program_end.hpp"
+
+namespace wtp1::host {
+
+namespace {
+// How long the program may go on after the close before the host gives up on it.
+constexpr platform::PitTime kCloseGrace = 120 * platform::kPitHz;
+}  // namespace
+
+HeadlessHost::HeadlessHost(platform::Pc& pc, const std::vector<ScriptCommand>& script,
+                           platform::VirtualAudioOutput& audio,
+                           std::optional<std::int64_t> maxTicks,
+                           std::optional<std::filesystem::path> captureDir)
+    : pc_(pc),
+      audio_(audio),
+      script_(script, [this](const std::string& name) { snap(name); }),
+      captureDir_(std::move(captureDir)) {
+  if (maxTicks) endTime_ = *maxTicks * platform::kPitPerTick;
+}
+
+void HeadlessHost::service(platform::PitTime now) {
+  audio_.advanceTo(now);
+  if (closedAt_) {
+    if (now - *closedAt_ > kCloseGrace) {
+      std::fputs("wtp1: the program did not end after the window was closed\n", stderr);
+      platform::endProgram(1);
+    }
+    return;
+  }
+  const bool scriptCloses = script_.runDue(now, pc_);
+  if (scriptCloses || (endTime_ && now >= *endTime_)) requestClose(now);
+}
+
+platform::PitTime HeadlessHost::nextDeadline(platform::PitTime now) const {
+  if (closedAt_) return now + platform::kPitHz;
+  platform::PitTime next = script_.nextDeadline();
+  if (endTime_) next = std::min(next, *endTime_);
+  return std::max(next, now);
+}
+
+void HeadlessHost::requestClose(platform::PitTime now) {
+  closedAt_ = now;
+  throw platform::WindowClosed();
+}
+
+void HeadlessHost::snap(const std::string& name) {
+  if (!captureDir_) return;
+  pc_.vga.renderFrame(frame_);
+  writeCapture(*captureDir_, name, frame_);
+}
+
+}  // namespace wtp1::host

@@ -1,0 +1,35 @@
+#pragma once
+// The headless front end: no window, input from a script, captures into a folder.
+#include <filesystem>
+#include <optional>
+
+#include "host/script_player.hpp"
+#include "platform/audio.hpp"
+#include "platform/machine.hpp"
+#include "platform/pc.hpp"
+
+namespace wtp1::host {
+
+class HeadlessHost final : public platform::HostHooks {
+ public:
+  HeadlessHost(platform::Pc& pc, const std::vector<ScriptCommand>& script,
+               platform::VirtualAudioOutput& audio, std::optional<std::int64_t> maxTicks,
+               std::optional<std::filesystem::path> captureDir);
+
+  void service(platform::PitTime now) override;
+  platform::PitTime nextDeadline(platform::PitTime now) const override;
+
+ private:
+  void snap(const std::string& name);
+  void requestClose(platform::PitTime now);
+
+  platform::Pc& pc_;
+  platform::VirtualAudioOutput& audio_;
+  ScriptPlayer script_;
+  std::optional<platform::PitTime> endTime_;
+  std::optional<std::filesystem::path> captureDir_;
+  std::optional<platform::PitTime> closedAt_;
+  platform::VideoFrame frame_;
+};
+
+}  // namespace wtp1::host

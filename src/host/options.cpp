@@ -1,0 +1,161 @@
+#include "host/options.hpp"
+
+#include <cctype>
+#include <charconv>
+#include <functional>
+#include <map>
+
+namespace wtp1::host {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+template <typename Int>
+Int parseInteger(std::string_view name, std::string_view text, Int min, Int max) {
+  Int value{};
+  const auto* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc{} || ptr != end || value < min || value > max) {
+    throw OptionsError("--" + std::string(name) + " wants a whole number from " +
+                       std::to_string(min) + " to " + std::to_string(max) + ", not '" +
+                       std::string(text) + "'");
+  }
+  return value;
+}
+
+char parseDriveLetter(std::string_view text, std::string_view option) {
+  if (text.size() < 2 || text[1] != ':' || !std::isalpha(static_cast<unsigned char>(text[0]))) {
+    throw OptionsError("--" + std::string(option) + " wants a drive letter A to Z, not '" +
+                       std::string(text) + "'");
+  }
+  return static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+}
+
+DriveOption parseDrive(std::string_view text) {
+  const auto eq = text.find('=');
+  if (eq != 1 || !std::isalpha(static_cast<unsigned char>(text[0])) || eq + 1 >= text.size()) {
+    throw OptionsError("--drive wants L=PATH (a drive letter, '=', a folder), not '" +
+                       std::string(text) + "'");
+  }
+  const fs::path folder(text.substr(eq + 1));
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) {
+    throw OptionsError("--drive " + std::string(text) + ": the folder '" + folder.string() +
+                       "' does not exist");
+  }
+  return {static_cast<char>(std::toupper(static_cast<unsigned char>(text[0]))), folder};
+}
+
+std::string parseStart(std::string_view text) {
+  parseDriveLetter(text, "start");
+  if (text.size() < 3 || (text[2] != '\\' && text[2] != '/')) {
+    throw OptionsError("--start wants L:\\PATH (an absolute DOS path), not '" + std::string(text) +
+                       "'");
+  }
+  return std::string(text);
+}
+
+struct OptionSpec {
+  bool takesValue;
+  std::function<void(Options&, std::string_view)> apply;
+};
+
+const std::map<std::string, OptionSpec, std::less<>>& optionTable() {
+  static const std::map<std::string, OptionSpec, std::less<>> table = {
+      {"drive", {true, [](Options& o, std::string_view v) { o.drives.push_back(parseDrive(v)); }}},
+      {"start", {true, [](Options& o, std::string_view v) { o.start = parseStart(v); }}},
+      {"save-dir", {true, [](Options& o, std::string_view v) { o.saveDir = fs::path(v); }}},
+      {"seed",
+       {true,
+        [](Options& o, std::string_view v) {
+          o.seed = parseInteger<std::uint32_t>("seed", v, 0, UINT32_MAX);
+        }}},
+      {"no-mouse", {false, [](Options& o, std::string_view) { o.noMouse = true; }}},
+      {"no-soundblaster", {false, [](Options& o, std::string_view) { o.noSoundBlaster = true; }}},
+      {"scale",
+       {true, [](Options& o, std::string_view v) { o.scale = parseInteger<int>("scale", v, 1, 12); }}},
+      {"fullscreen", {false, [](Options& o, std::string_view) { o.fullscreen = true; }}},
+      {"headless", {false, [](Options& o, std::string_view) { o.headless = true; }}},
+      {"script", {true, [](Options& o, std::string_view v) { o.script = fs::path(v); }}},
+      {"capture", {true, [](Options& o, std::string_view v) { o.captureDir = fs::path(v); }}},
+      {"audio-out", {true, [](Options& o, std::string_view v) { o.audioOut = fs::path(v); }}},
+      {"max-ticks",
+       {true,
+        [](Options& o, std::string_view v) {
+          o.maxTicks = parseInteger<std::int64_t>("max-ticks", v, 1, INT64_MAX / 65536);
+        }}},
+      {"realtime", {false, [](Options& o, std::string_view) { o.realtime = true; }}},
+      {"help", {false, [](Options& o, std::string_view) { o.help = true; }}},
+  };
+  return table;
+}
+
+void checkCombination(const Options& o) {
+  const char* headlessOnly = o.script       ? "--script"
+                             : o.captureDir ? "--capture"
+                             : o.audioOut   ? "--audio-out"
+                             : o.maxTicks   ? "--max-ticks"
+                             : o.realtime   ? "--realtime"
+                                            : nullptr;
+  if (headlessOnly != nullptr && !o.headless) {
+    throw OptionsError(std::string(headlessOnly) + " belongs to the headless host: add --headless");
+  }
+}
+
+}  // namespace
+
+Options parseOptions(std::span<const std::string_view> args) {
+  Options options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view arg = args[i];
+    if (!arg.starts_with("--")) throw OptionsError("unknown argument '" + std::string(arg) + "'");
+    arg.remove_prefix(2);
+    std::optional<std::string_view> inlineValue;
+    if (const auto eq = arg.find('='); eq != std::string_view::npos) {
+      inlineValue = arg.substr(eq + 1);
+      arg = arg.substr(0, eq);
+    }
+    const auto it = optionTable().find(arg);
+    if (it == optionTable().end()) {
+      throw OptionsError("unknown option '--" + std::string(arg) + "' (see --help)");
+    }
+    const OptionSpec& spec = it->second;
+    if (!spec.takesValue) {
+      if (inlineValue) throw OptionsError("--" + std::string(arg) + " takes no value");
+      spec.apply(options, {});
+      continue;
+    }
+    if (!inlineValue) {
+      if (i + 1 >= args.size()) throw OptionsError("--" + std::string(arg) + " needs a value");
+      inlineValue = args[++i];
+    }
+    spec.apply(options, *inlineValue);
+  }
+  checkCombination(options);
+  return options;
+}
+
+std::string usageText() {
+  return R"(Usage: wtp1 [options]
+The options set up the stand-in PC; the game itself reads none of them.
+  --drive L=PATH     map drive L: to a host folder (repeatable; default C: = the game folder)
+  --start L:\PATH    current drive and folder at start (default: the game folder)
+  --save-dir PATH    where the game's own files are written (default ~/.local/share/wtp1)
+  --seed N           random seed instead of the time of day
+  --no-mouse         no mouse driver installed
+  --no-soundblaster  no Sound Blaster card (PC speaker only)
+  --scale N          first window size, N times 320x240 (default 3)
+  --fullscreen       start in full screen (Alt+Enter toggles)
+  --headless         no window; virtual clock; input from --script
+  --script FILE      headless: the script of input commands
+  --capture DIR      headless: folder for 'snap' captures
+  --audio-out FILE   headless: record the sound output as a WAV file
+  --max-ticks N      headless: end the run after N timer ticks
+  --realtime         headless: run on the real clock
+  --help             this text
+In the window: Ctrl+F10 releases the captured mouse, Alt+Enter toggles full screen.
+)";
+}
+
+}  // namespace wtp1::host

@@ -1,0 +1,46 @@
+#pragma once
+// The stand-in PC's set-up, given on the command line. The game itself reads none of it.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wtp1::host {
+
+struct DriveOption {
+  char letter;
+  std::filesystem::path folder;
+};
+
+struct Options {
+  std::vector<DriveOption> drives;
+  std::optional<std::string> start;  // L:\PATH
+  std::optional<std::filesystem::path> saveDir;
+  std::optional<std::uint32_t> seed;
+  bool noMouse = false;
+  bool noSoundBlaster = false;
+  int scale = 3;
+  bool fullscreen = false;
+  bool headless = false;
+  std::optional<std::filesystem::path> script;
+  std::optional<std::filesystem::path> captureDir;
+  std::optional<std::filesystem::path> audioOut;
+  std::optional<std::int64_t> maxTicks;
+  bool realtime = false;
+  bool help = false;
+};
+
+// A bad option or value; the front end prints the message in one line and exits with 2.
+class OptionsError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+Options parseOptions(std::span<const std::string_view> args);
+std::string usageText();
+
+}  // namespace wtp1::host

@@ -1,1 +1,0 @@
-namespace wtp1::host { void placeholder() {} }

@@ -1,0 +1,16 @@
+#pragma once
+// Sets up the stand-in PC from the command line, picks the front end and runs a program on it.
+#include <functional>
+
+#include "platform/pc.hpp"
+
+namespace wtp1::host {
+
+// The program returns its exit code, or ends through platform::endProgram.
+using Program = std::function<int(platform::Pc&)>;
+
+// Exit codes: the program's own (0 after a normal end, 1 after its error screen),
+// 2 for a bad option or script, or when no window can be opened.
+int runHost(int argc, char** argv, const Program& program);
+
+}  // namespace wtp1::host

@@ -1,0 +1,250 @@
+#include "host/window_host.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/codepage.hpp"
+#include "platform/program_end.hpp"
+
+namespace wtp1::host {
+
+namespace {
+
+constexpr const char* kTitle = "WTP1 \xE2\x80\x93 Wimmo Tolvaris Puzzle";
+constexpr platform::PitTime kFramePeriod = platform::kPitHz / 70;
+
+bool producesText(const SDL_Keysym& key) {
+  if ((key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0) return false;
+  return key.sym >= 0x20 && key.sym < 0x7F;
+}
+
+std::size_t heldIndex(const PcKey& key) {
+  return key.scanCode | (key.extended ? 0x80u : 0u);
+}
+
+}  // namespace
+
+WindowHost::WindowHost(platform::Pc& pc, int scale, bool fullscreen) : pc_(pc) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    throw HostUnavailable(std::string("no display available (") + SDL_GetError() + ")");
+  }
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_.reset(SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
+                                 240 * scale, flags));
+  if (!window_) {
+    const std::string why = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw HostUnavailable("no display available (" + why + ")");
+  }
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED));
+  if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+  if (!renderer_) {
+    const std::string why = SDL_GetError();
+    window_.reset();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw HostUnavailable("cannot draw into the window (" + why + ")");
+  }
+  SDL_StartTextInput();
+  present();
+}
+
+WindowHost::~WindowHost() {
+  setMouseCaptured(false);
+  SDL_StopTextInput();
+  texture_.reset();
+  renderer_.reset();
+  window_.reset();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void WindowHost::service(platform::PitTime now) {
+  SDL_Event event;
+  bool closeRequested = false;
+  while (SDL_PollEvent(&event) != 0) {
+    if (event.type == SDL_QUIT) closeRequested = true;
+    if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) flushPendingKey();
+    handleEvent(event);
+  }
+  flushPendingKey();
+  const bool changed = pc_.vga.generation() != shownGeneration_;
+  if ((changed || forcePresent_) && now - lastPresent_ >= kFramePeriod) {
+    present();
+    lastPresent_ = now;
+  }
+  if (closeRequested && !closeDelivered_) {
+    closeDelivered_ = true;
+    throw platform::WindowClosed();
+  }
+}
+
+void WindowHost::handleEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_KEYDOWN:
+      handleKeyDown(event.key);
+      break;
+    case SDL_KEYUP:
+      handleKeyUp(event.key);
+      break;
+    case SDL_TEXTINPUT:
+      handleText(event.text.text);
+      break;
+    case SDL_MOUSEMOTION:
+      handleMotion(event.motion);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+      if (!mouseCaptured_) {
+        if (down) setMouseCaptured(true);  // the click that captures is not the game's
+        break;
+      }
+      if (event.button.button == SDL_BUTTON_LEFT) pc_.mouse.setButton(0, down);
+      if (event.button.button == SDL_BUTTON_RIGHT) pc_.mouse.setButton(1, down);
+      break;
+    }
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          setMouseCaptured(true);
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          setMouseCaptured(false);
+          releaseAllKeys();
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          forcePresent_ = true;
+          break;
+        default:
+          break;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void WindowHost::handleKeyDown(const SDL_KeyboardEvent& key) {
+  const SDL_Keysym& sym = key.keysym;
+  if (sym.scancode == SDL_SCANCODE_RETURN && (sym.mod & KMOD_ALT) != 0) {
+    if (key.repeat == 0) toggleFullscreen();
+    return;
+  }
+  if (sym.scancode == SDL_SCANCODE_F10 && (sym.mod & KMOD_CTRL) != 0) {
+    setMouseCaptured(false);
+    return;
+  }
+  const auto pcKey = pcKeyFromSdl(sym.scancode);
+  if (!pcKey) return;
+  held_[heldIndex(*pcKey)] = true;
+  if (producesText(sym)) {
+    pendingKey_ = pcKey;  // the character follows as text input, in the host's layout
+    return;
+  }
+  pc_.keyboard.press(pcKey->scanCode, pcKey->extended);
+}
+
+void WindowHost::handleText(const char* utf8) {
+  const std::string cp437 = platform::cp437FromUtf8(utf8);
+  const PcKey key = pendingKey_.value_or(PcKey{0, false});
+  pendingKey_.reset();
+  if (cp437.empty()) {
+    pc_.keyboard.press(key.scanCode, key.extended);  // nothing in code page 437: the key alone
+    return;
+  }
+  for (const char c : cp437) {
+    pc_.keyboard.pressWithCharacter(key.scanCode, key.extended, static_cast<std::uint8_t>(c));
+  }
+}
+
+void WindowHost::flushPendingKey() {
+  if (!pendingKey_) return;
+  pc_.keyboard.press(pendingKey_->scanCode, pendingKey_->extended);
+  pendingKey_.reset();
+}
+
+void WindowHost::handleKeyUp(const SDL_KeyboardEvent& key) {
+  const auto pcKey = pcKeyFromSdl(key.keysym.scancode);
+  if (!pcKey || !held_[heldIndex(*pcKey)]) return;
+  flushPendingKey();
+  held_[heldIndex(*pcKey)] = false;
+  pc_.keyboard.release(pcKey->scanCode, pcKey->extended);
+}
+
+void WindowHost::releaseAllKeys() {
+  flushPendingKey();
+  for (std::size_t i = 0; i < held_.size(); ++i) {
+    if (!held_[i]) continue;
+    held_[i] = false;
+    pc_.keyboard.release(static_cast<std::uint8_t>(i & 0x7F), (i & 0x80) != 0);
+  }
+}
+
+void WindowHost::handleMotion(const SDL_MouseMotionEvent& motion) {
+  if (!mouseCaptured_) return;
+  const SDL_Rect rect = screenRect();
+  // One mickey per screen pixel across, two per pixel down, as the driver counts them.
+  mickeyRestX_ += static_cast<float>(motion.xrel) * 320.0f / static_cast<float>(std::max(rect.w, 1));
+  mickeyRestY_ += static_cast<float>(motion.yrel) * 400.0f / static_cast<float>(std::max(rect.h, 1));
+  const float dx = std::trunc(mickeyRestX_);
+  const float dy = std::trunc(mickeyRestY_);
+  mickeyRestX_ -= dx;
+  mickeyRestY_ -= dy;
+  if (dx != 0 || dy != 0) pc_.mouse.move(static_cast<int>(dx), static_cast<int>(dy));
+}
+
+void WindowHost::setMouseCaptured(bool captured) {
+  if (captured == mouseCaptured_) return;
+  mouseCaptured_ = captured;
+  SDL_SetRelativeMouseMode(captured ? SDL_TRUE : SDL_FALSE);
+}
+
+void WindowHost::toggleFullscreen() {
+  const bool full = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  forcePresent_ = true;
+}
+
+SDL_Rect WindowHost::screenRect() const {
+  int w = 0;
+  int h = 0;
+  SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
+  // Every mode fills a 4:3 picture, as on a monitor of the time.
+  const int width = std::min(w, h * 4 / 3);
+  const int height = width * 3 / 4;
+  return {(w - width) / 2, (h - height) / 2, width, height};
+}
+
+void WindowHost::ensureTexture(int width, int height) {
+  if (texture_ && width == textureWidth_ && height == textureHeight_) return;
+  texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
+                                   SDL_TEXTUREACCESS_STREAMING, width, height));
+  textureWidth_ = width;
+  textureHeight_ = height;
+  argb_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+}
+
+void WindowHost::present() {
+  shownGeneration_ = pc_.vga.generation();
+  forcePresent_ = false;
+  pc_.vga.renderFrame(frame_);
+  ensureTexture(frame_.width, frame_.height);
+  std::array<std::uint32_t, 256> colours{};
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const auto& c = frame_.palette[i];
+    colours[i] = 0xFF000000u | (std::uint32_t{c[0]} << 16) | (std::uint32_t{c[1]} << 8) | c[2];
+  }
+  std::transform(frame_.pixels.begin(), frame_.pixels.end(), argb_.begin(),
+                 [&colours](std::uint8_t index) { return colours[index]; });
+  SDL_UpdateTexture(texture_.get(), nullptr, argb_.data(), frame_.width * 4);
+  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+  SDL_RenderClear(renderer_.get());
+  const SDL_Rect dst = screenRect();
+  SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &dst);
+  SDL_RenderPresent(renderer_.get());
+}
+
+}  // namespace wtp1::host

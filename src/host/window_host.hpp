@@ -1,0 +1,74 @@
+#pragma once
+// The window front end: shows the VGA stand-in's screen, feeds it the host's keys and mouse.
+#include <SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "host/sdl_keys.hpp"
+#include "platform/machine.hpp"
+#include "platform/pc.hpp"
+
+namespace wtp1::host {
+
+// No window can be opened here (no display).
+class HostUnavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct SdlDeleter {
+  void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+  void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
+  void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+};
+
+class WindowHost final : public platform::HostHooks {
+ public:
+  WindowHost(platform::Pc& pc, int scale, bool fullscreen);
+  ~WindowHost() override;
+  WindowHost(const WindowHost&) = delete;
+  WindowHost& operator=(const WindowHost&) = delete;
+
+  void service(platform::PitTime now) override;
+
+  // Draws the screen into the window at once (also used by the benchmark).
+  void present();
+
+ private:
+  void handleEvent(const SDL_Event& event);
+  void handleKeyDown(const SDL_KeyboardEvent& key);
+  void handleKeyUp(const SDL_KeyboardEvent& key);
+  void handleText(const char* utf8);
+  void flushPendingKey();
+  void handleMotion(const SDL_MouseMotionEvent& motion);
+  void setMouseCaptured(bool captured);
+  void releaseAllKeys();
+  void toggleFullscreen();
+  SDL_Rect screenRect() const;
+  void ensureTexture(int width, int height);
+
+  platform::Pc& pc_;
+  std::unique_ptr<SDL_Window, SdlDeleter> window_;
+  std::unique_ptr<SDL_Renderer, SdlDeleter> renderer_;
+  std::unique_ptr<SDL_Texture, SdlDeleter> texture_;
+  int textureWidth_ = 0;
+  int textureHeight_ = 0;
+  platform::VideoFrame frame_;
+  std::vector<std::uint32_t> argb_;
+  std::uint64_t shownGeneration_ = ~std::uint64_t{0};
+  platform::PitTime lastPresent_ = 0;
+  bool forcePresent_ = true;
+  bool mouseCaptured_ = false;
+  bool closeDelivered_ = false;
+  std::optional<PcKey> pendingKey_;  // a key whose character the text input still owes us
+  std::array<bool, 256> held_{};     // index: scan code | 0x80 for extended keys
+  float mickeyRestX_ = 0;
+  float mickeyRestY_ = 0;
+};
+
+}  // namespace wtp1::host

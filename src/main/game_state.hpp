@@ -1,0 +1,87 @@
+#pragma once
+// The program-wide state through which the procedures of the game exchange values.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace wtp1::game {
+
+// The flow word `command`: menu page in; menu choice, key code or end code out.
+namespace cmd {
+inline constexpr std::int16_t MenuOpen = 0;
+inline constexpr std::int16_t PreviewPage = 1;
+inline constexpr std::int16_t GamePage = 2;
+inline constexpr std::int16_t SetupPage = 3;
+inline constexpr std::int16_t Solved = 4;
+inline constexpr std::int16_t TimeOver = 5;
+inline constexpr std::int16_t Quit = 10;
+inline constexpr std::int16_t Back = 20;
+inline constexpr std::int16_t Continue = 30;
+inline constexpr std::int16_t StartBase = 100;  // + piece count
+}  // namespace cmd
+
+// The command byte carried by the FLI player to the puzzle engine.
+namespace play {
+inline constexpr std::int16_t Normal = 0;
+inline constexpr std::int16_t Start = 1;
+inline constexpr std::int16_t NumberHelp = 72;
+inline constexpr std::int16_t Pause = 80;
+inline constexpr std::int16_t NewGame = 255;
+}  // namespace play
+
+namespace menu {
+inline constexpr std::int16_t Title = 0;
+inline constexpr std::int16_t Preview = 1;
+inline constexpr std::int16_t Puzzle = 2;
+inline constexpr std::int16_t Help = 3;
+inline constexpr std::int16_t Search = 4;
+inline constexpr std::int16_t Escape = 5;
+}  // namespace menu
+
+inline constexpr std::size_t kMaxPieces = 48;
+inline constexpr std::size_t kWorkBufferBytes = 65'534;  // 32,767 words
+inline constexpr std::size_t kFolderStackSize = 11;
+
+struct GameState {
+  // Game flow.
+  std::string startFolder;
+  std::int16_t menuItem = menu::Preview;
+  std::string animPath;
+  std::int16_t command = 0;
+  std::int16_t playCommand = 0;
+  std::int16_t pageFlag = 0;
+  std::int16_t gridIndex = 1;
+  std::array<std::int16_t, kMaxPieces> tilePerm{};
+  std::int16_t endStatus = 1;
+  std::vector<std::uint8_t> workBuffer = std::vector<std::uint8_t>(kWorkBufferBytes);
+
+  // Selection list.
+  std::string animFolder;
+  std::string animMask;
+  std::int16_t animCount = 0;
+  std::string typedNumber;
+  std::int16_t markedNumber = 0;
+  std::int16_t listNext = 1;
+
+  // Text output block, handed to PrintText in this order.
+  std::int16_t textFont = 1;
+  std::int16_t textFg = 0;
+  std::int16_t textBg = 0;
+  std::int16_t textY = 0;
+  std::int16_t textX = 0;
+  std::string textString;
+
+  // Folder search.
+  std::string scratchText;
+  std::int16_t searchDrive = 'Z';
+  std::int16_t searchDepth = 0;
+  std::string resumeName;
+  std::array<std::string, kFolderStackSize> folderStack;
+
+  // Sound.
+  std::int16_t soundPort = 255;
+  std::int16_t lastSound = 0;
+};
+
+}  // namespace wtp1::game

@@ -1,0 +1,139 @@
+#pragma once
+// The DOS file services on host folders: drive letters, current folders, directory search,
+// files by handle. Every path is walked from its drive's root by DOS names and never leaves the
+// drive's host folder.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace wtp1::platform {
+
+// The run-time error numbers the game's error trap knows.
+//
+// Host errno      DOS error
+// ENOENT          53 file not found (76 path not found when a folder on the way is missing)
+// ENOTDIR         76 path not found
+// EACCES, EPERM,  70 permission denied
+//   EROFS, EEXIST    (EEXIST: a host entry DOS does not show is in the way of a create)
+// ENAMETOOLONG,   64 bad file name
+//   EINVAL
+// EIO             72 disk-media error
+// ENOSPC, EDQUOT  61 disk full
+// EMFILE, ENFILE  67 too many files
+// EISDIR          75 path/file access error (a folder opened, created or deleted as a file)
+// EBADF           52 bad file number
+// anything else   75 path/file access error
+//
+// Raised without a host error: 71 for a letter with no drive and for a drive whose folder
+// vanished or cannot be read; 64 for a malformed name; 52 for a handle that is not open;
+// 74 for a rename from one drive to another; 75 for reading a handle opened only for writing
+// (and the other way round).
+enum class DosErrorCode : int {
+  BadFileNumber = 52,
+  FileNotFound = 53,
+  DiskFull = 61,
+  BadFileName = 64,
+  TooManyFiles = 67,
+  PermissionDenied = 70,
+  DiskNotReady = 71,
+  DiskMediaError = 72,
+  RenameAcrossDisks = 74,
+  PathFileAccessError = 75,
+  PathNotFound = 76,
+};
+
+class DosError : public std::runtime_error {
+ public:
+  DosError(int number, const std::string& what);
+  DosError(DosErrorCode code, const std::string& what) : DosError(static_cast<int>(code), what) {}
+  int number() const { return number_; }
+
+ private:
+  int number_;
+};
+
+// The DOS error for a failed host call; folderOnTheWay turns "not there" into path not found.
+DosErrorCode dosErrorFromErrno(int hostErrno, bool folderOnTheWay = false);
+
+struct DosConfig {
+  std::map<char, std::filesystem::path> drives;  // 'C' -> host folder; empty: C: = gameFolder
+  std::filesystem::path gameFolder;              // host folder of the executable
+  std::filesystem::path saveFolder;              // where writes into the game folder go
+  std::string executableHostName = "wtp1";
+  std::string executableDosName = "WTP1.EXE";
+  // The host's wall clock in seconds, against which folder times tell whether a folder listing
+  // may be kept; empty: the real clock. Tests put it ahead to make fresh folders look settled.
+  std::function<std::int64_t()> hostSeconds;
+};
+
+enum class OpenMode { Read, Write, ReadWrite };
+enum class SeekOrigin { Start, Current, End };
+
+namespace attr {
+constexpr std::uint8_t ReadOnly = 1, Hidden = 2, System = 4, Volume = 8, Directory = 16,
+                       Archive = 32;
+}
+
+// Rules a reader of the game's code may need:
+// - Host names that are no 8.3 names, and the later of two host names with the same 8.3 name,
+//   show as aliases (LONGNA~1.FLI); names starting with "." are hidden. Entries sort by host name.
+// - A link whose target lies outside its drive, a dangling link, and anything that is neither a
+//   file nor a folder is not there: not listed, 53 as the last part of a path, 76 before it.
+// - The game folder is laid over by the save folder: reads look there first; create, write,
+//   rename and delete act there. A file the game folder alone holds cannot be renamed or
+//   deleted (70), and it shows no read-only bit, as writing it writes a copy.
+// - A name longer than 8.3 is cut as DOS cuts it ("LONGNAME1.FLI" looks for LONGNAME.FLI);
+//   a second dot, a missing base or a character DOS refuses is a bad file name (64).
+// - Up to 15 files are open at once (handles 5 to 19, as under DOS with its default table).
+class Dos {
+ public:
+  // Throws std::invalid_argument when a drive letter is not A..Z or its folder is not a folder.
+  explicit Dos(DosConfig config);
+  ~Dos();
+  Dos(Dos&&) noexcept;
+  Dos& operator=(Dos&&) noexcept;
+
+  char currentDrive() const;
+  // Never fails; a letter with no drive makes the next access on the current drive raise 71.
+  void selectDrive(char letter);
+  // A path with a drive letter changes that drive's current folder, not the current drive.
+  void changeFolder(std::string_view dosPath);
+  // "C:\ANIM", a root as "C:\"; drive 0 is the current drive.
+  std::string currentFolder(char drive = 0) const;
+
+  // nullopt: no (further) entry. A new find-first ends the listing before it.
+  std::optional<std::string> findFirst(std::string_view mask,
+                                       std::uint8_t attributes = attr::Directory);
+  std::optional<std::string> findNext();
+  // The attribute byte of an entry; a drive root and "." give 16. Leaves the listing alone.
+  std::uint8_t attributes(std::string_view dosPath);
+
+  int open(std::string_view dosPath, OpenMode mode);
+  int create(std::string_view dosPath);  // replaces an existing file; the handle reads and writes
+  // Fewer bytes than asked for at the end of the file, 0 there.
+  std::size_t read(int handle, std::span<std::uint8_t> out);
+  std::size_t write(int handle, std::span<const std::uint8_t> data);
+  std::uint32_t seek(int handle, std::int32_t offset, SeekOrigin origin);  // the new position
+  void close(int handle);
+  // Replaces an existing file of the new name; both names must lie on the same drive.
+  void rename(std::string_view from, std::string_view to);
+  void remove(std::string_view dosPath);
+
+  // The DOS form of a host folder on one of the drives (the drive with the deepest root wins).
+  std::optional<std::string> dosPathOf(const std::filesystem::path& hostFolder) const;
+  // The host file or folder a DOS path names; raises 53 or 76 when it is not there.
+  std::filesystem::path hostPathOf(std::string_view dosPath);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace wtp1::platform

@@ -1,0 +1,91 @@
+// Whole runs of the headless host on the platform check program.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/platform_demo.hpp"
+#include "host/png_support.hpp"
+#include "host/run.hpp"
+#include "platform/vga.hpp"
+
+namespace wtp1::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HeadlessRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("wtp1-headless-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  int run(const std::string& script, std::vector<std::string> extra = {}) {
+    const fs::path scriptFile = dir_ / "script.txt";
+    std::ofstream(scriptFile) << script;
+    std::vector<std::string> args = {"wtp1",     "--headless", "--script",
+                                     scriptFile, "--capture",  (dir_ / "caps").string(),
+                                     "--save-dir", (dir_ / "save").string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    return runHost(static_cast<int>(argv.size()), argv.data(), runPlatformDemo);
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(HeadlessRunTest, SnapCapturesThePictureIndexByIndexWithTheDacAsPalette) {
+  ASSERT_EQ(run("wait 3\nsnap grid\nkey Esc\n"), 0);
+  const test::IndexedPng png = test::readIndexedPng(dir_ / "caps/grid.png");
+  ASSERT_EQ(png.width, 320);
+  ASSERT_EQ(png.height, 200);
+  EXPECT_EQ(png.bitDepth, 8);
+  EXPECT_EQ(png.colourType, 3);  // palette
+  ASSERT_EQ(png.palette.size(), 256u);
+  for (int c = 0; c < 256; ++c) {
+    const DemoSwatch s = demoSwatch(c);
+    for (int y = s.y; y < s.y + s.height; ++y)
+      for (int x = s.x; x < s.x + s.width; ++x) ASSERT_EQ(png.at(x, y), c) << x << "," << y;
+  }
+  // The default palette as the DAC holds it, widened from six bits.
+  const auto widen = [](int v) { return static_cast<std::uint8_t>((v * 255 + 31) / 63); };
+  EXPECT_EQ(png.palette[1], (std::array<std::uint8_t, 3>{0, 0, widen(42)}));
+  EXPECT_EQ(png.palette[15], (std::array<std::uint8_t, 3>{255, 255, 255}));
+  EXPECT_EQ(png.palette[20], (std::array<std::uint8_t, 3>{widen(14), widen(14), widen(14)}));
+}
+
+TEST_F(HeadlessRunTest, KeysFromTheScriptReachTheProgram) {
+  // Without the Esc the run would only end with the script's end.
+  ASSERT_EQ(run("wait 2\nsnap before\ntype a\nwait 2\nsnap after\nkey Esc\nwait 1000\n"), 0);
+  const auto before = test::readIndexedPng(dir_ / "caps/before.png");
+  const auto after = test::readIndexedPng(dir_ / "caps/after.png");
+  EXPECT_NE(before.pixels, after.pixels) << "the status line shows the key";
+}
+
+TEST_F(HeadlessRunTest, TheEndOfTheScriptClosesTheWindow) {
+  EXPECT_EQ(run("wait 5\n"), 0);
+  EXPECT_EQ(run(""), 0);
+}
+
+TEST_F(HeadlessRunTest, BadSetUpEndsWithCodeTwo) {
+  EXPECT_EQ(run("jump\n"), 2);
+  EXPECT_EQ(run("snap x\n", {"--capture", "/proc/no-such-place"}), 2);
+  EXPECT_EQ(run("wait 1\n", {"--drive", "D=/no/such/folder"}), 2);
+  EXPECT_EQ(run("wait 1\n", {"--start", "Q:\\"}), 2);
+  EXPECT_EQ(run("wait 1\n", {"--audio-out", "/proc/no/such.wav"}), 2);
+}
+
+TEST_F(HeadlessRunTest, MaxTicksEndsARunThatWouldGoOn) {
+  EXPECT_EQ(run("wait 100000000\n", {"--max-ticks", "20"}), 0);
+}
+
+}  // namespace
+}  // namespace wtp1::host

@@ -1,0 +1,90 @@
+#include "host/options.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+namespace wtp1::host {
+namespace {
+
+Options parse(std::vector<std::string_view> args) { return parseOptions(args); }
+
+TEST(OptionsTest, ParsesEveryOption) {
+  const std::string tmp = std::filesystem::temp_directory_path().string();
+  const std::string drive = "d=" + tmp;
+  const Options o =
+      parse({"--drive", drive, "--start=D:\\", "--save-dir", "/x/y", "--seed", "42", "--no-mouse",
+             "--no-soundblaster", "--scale=2", "--fullscreen", "--headless", "--script", "s.txt",
+             "--capture", "caps", "--audio-out", "a.wav", "--max-ticks", "100", "--realtime"});
+  ASSERT_EQ(o.drives.size(), 1u);
+  EXPECT_EQ(o.drives[0].letter, 'D');
+  EXPECT_EQ(o.drives[0].folder, tmp);
+  EXPECT_EQ(o.start, "D:\\");
+  EXPECT_EQ(o.saveDir, "/x/y");
+  EXPECT_EQ(o.seed, 42u);
+  EXPECT_TRUE(o.noMouse && o.noSoundBlaster && o.fullscreen && o.headless && o.realtime);
+  EXPECT_EQ(o.scale, 2);
+  EXPECT_EQ(o.script, "s.txt");
+  EXPECT_EQ(o.captureDir, "caps");
+  EXPECT_EQ(o.audioOut, "a.wav");
+  EXPECT_EQ(o.maxTicks, 100);
+}
+
+TEST(OptionsTest, DefaultsWithoutOptions) {
+  const Options o = parse({});
+  EXPECT_TRUE(o.drives.empty());
+  EXPECT_FALSE(o.start || o.seed || o.headless || o.help);
+  EXPECT_EQ(o.scale, 3);
+}
+
+TEST(OptionsTest, BadOptionsAreRefusedWithAClearReason) {
+  struct Case {
+    std::vector<std::string_view> args;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {{"--bogus"}, "unknown option"},
+      {{"plain"}, "unknown argument"},
+      {{"--seed"}, "needs a value"},
+      {{"--seed", "x"}, "whole number"},
+      {{"--seed", "-1"}, "whole number"},
+      {{"--seed", "4294967296"}, "whole number"},
+      {{"--scale", "0"}, "whole number"},
+      {{"--scale", "3x"}, "whole number"},
+      {{"--drive", "C"}, "L=PATH"},
+      {{"--drive", "CD=/tmp"}, "L=PATH"},
+      {{"--drive", "1=/tmp"}, "L=PATH"},
+      {{"--drive", "D=/no/such/folder/here"}, "does not exist"},
+      {{"--start", "ANIM"}, "drive letter"},
+      {{"--start", "C:ANIM"}, "absolute"},
+      {{"--headless=yes"}, "takes no value"},
+      {{"--script", "s.txt"}, "--headless"},
+      {{"--capture", "c"}, "--headless"},
+      {{"--max-ticks", "10"}, "--headless"},
+      {{"--headless", "--max-ticks", "0"}, "whole number"},
+  };
+  for (const Case& c : cases) {
+    try {
+      parse(c.args);
+      ADD_FAILURE() << "accepted: " << c.args[0];
+    } catch (const OptionsError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos)
+          << c.args[0] << ": " << e.what();
+      EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos) << "one line";
+    }
+  }
+}
+
+TEST(OptionsTest, UsageNamesEveryOption) {
+  const std::string usage = usageText();
+  for (const char* name : {"--drive", "--start", "--save-dir", "--seed", "--no-mouse",
+                           "--no-soundblaster", "--scale", "--fullscreen", "--headless",
+                           "--script", "--capture", "--audio-out", "--max-ticks", "--realtime",
+                           "--help"}) {
+    EXPECT_NE(usage.find(name), std::string::npos) << name;
+  }
+}
+
+}  // namespace
+}  // namespace wtp1::host

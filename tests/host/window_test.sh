@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The real SDL window under a virtual X server: it opens, shows the screen, takes keys, and closes.
+set -euo pipefail
+demo=$1
+work=$(mktemp -d)
+display=":$((90 + RANDOM % 400))"
+cleanup() {
+  [ -n "${demo_pid:-}" ] && kill "$demo_pid" 2>/dev/null || true
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+SDL_AUDIODRIVER=dummy "$demo" --scale 2 --save-dir "$work/save" >"$work/demo.log" 2>&1 &
+demo_pid=$!
+window=$(timeout 20 xdotool search --sync --name 'WTP1' | head -n 1)
+sleep 1
+
+shot() { import -window "$window" "$work/$1.png"; }
+pixel() { convert "$work/$1.png" -format "%[hex:p{$2,$3}]" info:; }
+region() { convert "$work/$1.png" -crop "$2" +repage rgb:- | md5sum | cut -d' ' -f1; }
+
+shot before
+size=$(identify -format '%wx%h' "$work/before.png")
+[ "$size" = "640x480" ] || { echo "window is $size, not 640x480"; exit 1; }
+# Colour 4 of the default palette, (42,0,0), is the fifth swatch of the first row:
+# x 80..99, y 40..47 of the 320x200 screen, shown 2 times across and 2.4 times down.
+red=$(pixel before 180 105)
+[ "${red:0:6}" = "AA0000" ] || { echo "swatch 4 shows $red, not AA0000"; exit 1; }
+white=$(pixel before 500 460)
+status_before=$(region before 640x40+0+432)
+
+xdotool key --window "$window" a
+sleep 1
+shot after
+status_after=$(region after 640x40+0+432)
+[ "$status_before" != "$status_after" ] || { echo "the key did not reach the program"; exit 1; }
+
+xdotool key --window "$window" Escape
+for _ in $(seq 50); do kill -0 "$demo_pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$demo_pid" 2>/dev/null; then echo "Esc did not end the program"; exit 1; fi
+wait "$demo_pid" || { echo "exit code $?"; cat "$work/demo.log"; exit 1; }
+demo_pid=
+echo "window test passed (status line $white)"

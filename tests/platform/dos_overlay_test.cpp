@@ -1,0 +1,180 @@
+// The save folder laid over the game folder, so that what the game writes survives rebuilds.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dos_support.hpp"
+#include "platform/dos.hpp"
+
+namespace wtp1::platform {
+namespace {
+
+using dostest::dosErrorOf;
+using dostest::hostContents;
+using dostest::readWhole;
+using dostest::TempTree;
+using dostest::writeWhole;
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+
+class DosOverlayTest : public ::testing::Test {
+ protected:
+  DosOverlayTest() {
+    tree.file("game/wtp1", "program");
+    tree.file("game/hitliste.dat", "old");
+    tree.file("game/bloop.wav", "bloop");
+    tree.file("game/anim/katze.fli", "katze");
+    dos_.emplace(config());
+  }
+
+  // The save folder and its parents do not exist yet.
+  DosConfig config(fs::path saveFolder = {}) const {
+    DosConfig c;
+    c.drives = {{'C', tree.path("game")}, {'D', tree.root()}};
+    c.gameFolder = tree.path("game");
+    c.saveFolder = saveFolder.empty() ? save() : saveFolder;
+    return c;
+  }
+  fs::path save() const { return tree.path("state/wtp1"); }
+  fs::path game(std::string_view name) const { return tree.path("game") / name; }
+
+  Dos& dos() { return *dos_; }
+
+  Names listing(std::string_view mask) {
+    Names names;
+    for (auto n = dos().findFirst(mask); n; n = dos().findNext()) names.push_back(*n);
+    return names;
+  }
+
+  TempTree tree;
+  std::optional<Dos> dos_;
+};
+
+TEST_F(DosOverlayTest, ReadsFallBackToTheGameFolderWithoutMakingTheSaveFolder) {
+  EXPECT_EQ(readWhole(dos(), "C:\\HITLISTE.DAT"), "old");
+  EXPECT_EQ(listing("C:\\*.*"), (Names{"ANIM", "BLOOP.WAV", "HITLISTE.DAT", "WTP1.EXE"}));
+  EXPECT_EQ(dos().attributes("C:\\WTP1.EXE"), attr::Archive);
+  EXPECT_FALSE(fs::exists(save()));
+}
+
+TEST_F(DosOverlayTest, CreateWritesTheSaveFolderAndShadowsTheGameFile) {
+  writeWhole(dos(), "C:\\HITLISTE.DAT", "new");
+  EXPECT_EQ(hostContents(save() / "hitliste.dat"), "new");
+  EXPECT_EQ(hostContents(game("hitliste.dat")), "old");
+  EXPECT_EQ(readWhole(dos(), "C:\\HITLISTE.DAT"), "new");
+  EXPECT_EQ(dos().hostPathOf("C:\\HITLISTE.DAT"), save() / "hitliste.dat");
+
+  writeWhole(dos(), "C:\\TEMP.DAT", "t");
+  EXPECT_EQ(hostContents(save() / "temp.dat"), "t");
+  EXPECT_FALSE(fs::exists(game("temp.dat")));
+  EXPECT_EQ(listing("C:\\*.*"),
+            (Names{"ANIM", "BLOOP.WAV", "HITLISTE.DAT", "TEMP.DAT", "WTP1.EXE"}));
+}
+
+TEST_F(DosOverlayTest, RenameOverAnExistingFileReplacesIt) {
+  for (const char* contents : {"first save", "second save"}) {
+    writeWhole(dos(), "C:\\HITLISTE.TMP", contents);
+    dos().rename("C:\\HITLISTE.TMP", "C:\\HITLISTE.DAT");
+    EXPECT_EQ(readWhole(dos(), "C:\\HITLISTE.DAT"), contents);
+    EXPECT_EQ(dos().findFirst("C:\\HITLISTE.TMP"), std::nullopt);
+    EXPECT_EQ(listing("C:\\HITLISTE.*"), (Names{"HITLISTE.DAT"}));
+  }
+  EXPECT_EQ(hostContents(game("hitliste.dat")), "old");
+}
+
+TEST_F(DosOverlayTest, WritingAGameFileWritesACopy) {
+  ::chmod(game("bloop.wav").c_str(), 0444);  // an installed game folder need not be writable
+  EXPECT_EQ(dos().attributes("C:\\BLOOP.WAV"), attr::Archive);
+  for (const OpenMode mode : {OpenMode::Write, OpenMode::ReadWrite}) {
+    const int h = dos().open("C:\\BLOOP.WAV", mode);
+    dos().write(h, std::array<std::uint8_t, 2>{'B', 'L'});
+    dos().close(h);
+  }
+  EXPECT_EQ(hostContents(save() / "bloop.wav"), "BLoop");
+  EXPECT_EQ(hostContents(game("bloop.wav")), "bloop");
+  EXPECT_EQ(readWhole(dos(), "C:\\BLOOP.WAV"), "BLoop");
+}
+
+TEST_F(DosOverlayTest, GameFilesCannotBeRemovedOrRenamedButCopiesCan) {
+  struct Case {
+    const char* what;
+    std::function<void(Dos&)> call;
+  };
+  const Case refused[] = {
+      {"remove", [](Dos& d) { d.remove("C:\\BLOOP.WAV"); }},
+      {"rename", [](Dos& d) { d.rename("C:\\BLOOP.WAV", "C:\\PLOP.WAV"); }},
+      {"rename a folder", [](Dos& d) { d.rename("C:\\ANIM", "C:\\MOVIES"); }},
+  };
+  for (const Case& c : refused) EXPECT_EQ(dosErrorOf([&] { c.call(dos()); }), 70) << c.what;
+  EXPECT_TRUE(fs::exists(game("bloop.wav")));
+
+  writeWhole(dos(), "C:\\HITLISTE.DAT", "new");
+  dos().remove("C:\\HITLISTE.DAT");
+  EXPECT_FALSE(fs::exists(save() / "hitliste.dat"));
+  EXPECT_EQ(readWhole(dos(), "C:\\HITLISTE.DAT"), "old");  // the game's own file shows again
+}
+
+TEST_F(DosOverlayTest, TheOverlayFollowsTheFolderNotTheDriveLetter) {
+  writeWhole(dos(), "D:\\GAME\\HITLISTE.DAT", "via D");
+  EXPECT_EQ(hostContents(save() / "hitliste.dat"), "via D");
+  EXPECT_EQ(readWhole(dos(), "C:\\HITLISTE.DAT"), "via D");
+}
+
+TEST_F(DosOverlayTest, FoldersInsideTheGameFolderAreNotOverlaid) {
+  writeWhole(dos(), "C:\\ANIM\\NEW.DAT", "inside");
+  EXPECT_EQ(hostContents(game("anim/new.dat")), "inside");
+  EXPECT_FALSE(fs::exists(save()));
+}
+
+TEST_F(DosOverlayTest, FilesPutIntoTheSaveFolderFromOutsideShow) {
+  dostest::ShiftedClock clock;
+  DosConfig c = config();
+  c.hostSeconds = clock.function();
+  Dos cached(c);
+  dostest::ageFolder(tree.path("game"));
+  *clock.shift = 3600;
+  EXPECT_EQ(cached.findFirst("C:\\*.DAT"), "HITLISTE.DAT");  // the game folder's listing is kept
+  *clock.shift = 0;
+  tree.file("state/wtp1/extra.dat", "extra");
+  tree.file("state/wtp1/hitliste.dat", "saved");
+  EXPECT_EQ(cached.findFirst("C:\\*.DAT"), "EXTRA.DAT");
+  EXPECT_EQ(cached.findNext(), "HITLISTE.DAT");
+  EXPECT_EQ(cached.findNext(), std::nullopt);
+  EXPECT_EQ(readWhole(cached, "C:\\HITLISTE.DAT"), "saved");
+}
+
+TEST_F(DosOverlayTest, ASaveFolderThatCannotBeMadeDeniesWritesButNotReads) {
+  tree.file("blocker", "a file where a folder should go");
+  Dos blocked(config(tree.path("blocker/wtp1")));
+  EXPECT_EQ(dosErrorOf([&] { blocked.create("C:\\HITLISTE.DAT"); }), 70);
+  EXPECT_EQ(dosErrorOf([&] { blocked.open("C:\\HITLISTE.DAT", OpenMode::Write); }), 70);
+  EXPECT_EQ(readWhole(blocked, "C:\\HITLISTE.DAT"), "old");
+  EXPECT_EQ(hostContents(game("hitliste.dat")), "old");
+}
+
+TEST_F(DosOverlayTest, ASaveFolderThatIsTheGameFolderWritesInPlace) {
+  Dos inPlace(config(tree.path("game")));
+  const int h = inPlace.open("C:\\HITLISTE.DAT", OpenMode::ReadWrite);
+  inPlace.write(h, std::array<std::uint8_t, 1>{'O'});
+  inPlace.close(h);
+  EXPECT_EQ(hostContents(game("hitliste.dat")), "Old");
+  writeWhole(inPlace, "C:\\HITLISTE.DAT", "new");
+  EXPECT_EQ(hostContents(game("hitliste.dat")), "new");
+}
+
+TEST_F(DosOverlayTest, ReadOnlyCopiesInTheSaveFolderShowTheBit) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes any file";
+  writeWhole(dos(), "C:\\HITLISTE.DAT", "new");
+  ::chmod((save() / "hitliste.dat").c_str(), 0444);
+  EXPECT_EQ(dos().attributes("C:\\HITLISTE.DAT"), attr::Archive | attr::ReadOnly);
+  EXPECT_EQ(dosErrorOf([&] { dos().create("C:\\HITLISTE.DAT"); }), 70);
+}
+
+}  // namespace
+}  // namespace wtp1::platform

@@ -1,0 +1,111 @@
+#pragma once
+// Throw-away host folders for the DOS layer's tests, and small helpers around them.
+#include <stdlib.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "platform/dos.hpp"
+
+namespace wtp1::platform::dostest {
+
+namespace fs = std::filesystem;
+
+class TempTree {
+ public:
+  TempTree() {
+    std::string name = (fs::temp_directory_path() / "wtp1-dos-XXXXXX").string();
+    if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    root_ = name;
+  }
+  ~TempTree() {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  TempTree(const TempTree&) = delete;
+  TempTree& operator=(const TempTree&) = delete;
+
+  const fs::path& root() const { return root_; }
+  fs::path path(std::string_view relative) const { return root_ / relative; }
+
+  fs::path file(std::string_view relative, std::string_view content) const {
+    const fs::path p = path(relative);
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << content;
+    return p;
+  }
+  fs::path folder(std::string_view relative) const {
+    const fs::path p = path(relative);
+    fs::create_directories(p);
+    return p;
+  }
+  void link(std::string_view relative, const fs::path& target) const {
+    fs::create_symlink(target, path(relative));
+  }
+
+ private:
+  fs::path root_;
+};
+
+// A clock for the DOS layer that can be put ahead, so that folders made a moment ago count as
+// long unchanged and their listings are kept.
+struct ShiftedClock {
+  std::shared_ptr<std::int64_t> shift = std::make_shared<std::int64_t>(0);
+  std::function<std::int64_t()> function() const {
+    return [shift = shift] {
+      return std::chrono::duration_cast<std::chrono::seconds>(
+                 std::chrono::system_clock::now().time_since_epoch())
+                 .count() +
+             *shift;
+    };
+  }
+};
+
+// Moves a folder's modification time an hour back, as if it had been left alone since.
+inline void ageFolder(const fs::path& folder) {
+  fs::last_write_time(folder, fs::file_time_type::clock::now() - std::chrono::hours(1));
+}
+
+inline std::string hostContents(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline std::string readWhole(Dos& dos, std::string_view dosPath) {
+  const int handle = dos.open(dosPath, OpenMode::Read);
+  std::string text;
+  std::array<std::uint8_t, 7> chunk{};  // small, so that reads meet the end mid-buffer
+  while (const std::size_t n = dos.read(handle, chunk))
+    text.append(chunk.begin(), chunk.begin() + n);
+  dos.close(handle);
+  return text;
+}
+
+inline void writeWhole(Dos& dos, std::string_view dosPath, std::string_view text) {
+  const int handle = dos.create(dosPath);
+  dos.write(handle, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  dos.close(handle);
+}
+
+// The DOS error number a call raises, 0 when it raises none.
+template <class Call>
+int dosErrorOf(Call&& call) {
+  try {
+    call();
+  } catch (const DosError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+}  // namespace wtp1::platform::dostest
