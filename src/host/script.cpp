@@ -86,7 +86,9 @@ ScriptCommand parseLine(std::string_view raw, int line) {
   const std::vector<std::string_view> w = words(raw);
   const auto it = opTable().find(lower(w[0]));
   if (it == opTable().end()) throw ScriptError(line, "unknown command '" + std::string(w[0]) + "'");
-  ScriptCommand cmd{it->second, line};
+  ScriptCommand cmd;
+  cmd.op = it->second;
+  cmd.line = line;
   switch (cmd.op) {
     case ScriptOp::Wait:
       expectArgs(w, 1, line, "wait N");

@@ -22,7 +22,7 @@ enum class ScriptOp { Wait, Key, Down, Up, Type, Mouse, Move, Press, Release, Cl
 enum class MouseButton { Left = 0, Right = 1 };
 
 struct ScriptCommand {
-  ScriptOp op;
+  ScriptOp op = ScriptOp::Wait;
   int line = 0;
   std::int64_t a = 0;  // wait: ticks; mouse: x; move: dx
   std::int64_t b = 0;  // mouse: y; move: dy

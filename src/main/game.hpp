@@ -1,0 +1,32 @@
+#pragma once
+// Everything the game keeps for the whole run, over the stand-in PC.
+#include "display/display.hpp"
+#include "engine/menu_state.hpp"
+#include "engine/play_state.hpp"
+#include "main/game_state.hpp"
+#include "main/random.hpp"
+#include "media/fli_player.hpp"
+#include "platform/pc.hpp"
+#include "text/draw_context.hpp"
+
+namespace wtp1::game {
+
+struct Game {
+  explicit Game(platform::Pc& machine)
+      : pc(machine),
+        display(machine.vga, machine.timer()),
+        player(machine, display, play, menu, draw) {}
+  Game(const Game&) = delete;
+  Game& operator=(const Game&) = delete;
+
+  platform::Pc& pc;
+  GameState state;
+  Random random;
+  display::Display display;
+  engine::PlayState play;
+  engine::MenuState menu;
+  text::DrawContext draw;
+  media::FliPlayer player;
+};
+
+}  // namespace wtp1::game

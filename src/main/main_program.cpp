@@ -1,0 +1,177 @@
+#include "main/main_program.hpp"
+
+#include <memory>
+
+#include "main/grids.hpp"
+#include "main/screens.hpp"
+#include "main/shuffle.hpp"
+#include "platform/program_end.hpp"
+
+namespace wtp1::game {
+
+namespace {
+
+constexpr std::int16_t kEnter = 13;
+constexpr std::int16_t kEsc = 27;
+constexpr std::int16_t kSpace = 32;
+constexpr std::int16_t kUpperH = 72;
+constexpr std::int16_t kUpperP = 80;
+constexpr std::int16_t kF1 = 59 * 256;
+
+void playFrame(Game& game) {
+  game.player.PlayFliFrame(game.state.playCommand, game.state.animPath, game.state.workBuffer);
+}
+
+void showDrawnPage(Game& game, std::int16_t flagBeforeDrawing) {
+  game.display.ShowPage(flagBeforeDrawing == 0 ? 200 : 0);
+}
+
+void quitFromPlay(Game& game) {
+  PlaySoundEffect(game, 9);
+  QuitProgram(game, 1);
+}
+
+void runPlayLoop(Game& game) {
+  GameState& s = game.state;
+  do {
+    playFrame(game);
+    const std::int16_t flag = s.pageFlag;
+    ComposePuzzleFrame(game);
+    showDrawnPage(game, flag);
+    if (s.command == cmd::Solved || s.command == cmd::TimeOver) {
+      s.endStatus = s.command;
+      SolutionLoop(game);
+      continue;
+    }
+    switch (playKeyAction(s.command)) {
+      case PlayKeyAction::SelectionSound:
+        PlaySoundEffect(game, 2);
+        break;
+      case PlayKeyAction::Quit:
+        s.command = cmd::Quit;
+        break;
+      case PlayKeyAction::NormalPlay:
+        s.playCommand = play::Normal;
+        break;
+      case PlayKeyAction::NumberHelp:
+        s.playCommand = play::NumberHelp;
+        break;
+      case PlayKeyAction::Pause:
+        s.playCommand = play::Pause;
+        break;
+      case PlayKeyAction::GameMenu:
+        s.pageFlag = 0;
+        game.display.ShowPage(0);
+        s.command = cmd::GamePage;
+        PuzzleMenuLoop(game);
+        break;
+      case PlayKeyAction::None:
+        break;
+    }
+  } while (s.command != cmd::Quit && s.command != cmd::Continue);
+}
+
+void startGame(Game& game, std::int16_t pieces) {
+  GameState& s = game.state;
+  s.gridIndex = gridIndexOf(pieces).value_or(1);
+  ShuffleTiles(pieces, s.tilePerm, game.random);
+  s.pageFlag = 0;
+  game.display.ShowPage(0);
+  s.playCommand = play::NewGame;
+  s.endStatus = 1;
+  PlaySoundEffect(game, 4);
+}
+
+}  // namespace
+
+PlayKeyAction playKeyAction(std::int16_t command) {
+  // The whole word counts: only the upper-case letters switch the modes.
+  switch (command) {
+    case kEnter:
+      return PlayKeyAction::SelectionSound;
+    case kEsc:
+      return PlayKeyAction::Quit;
+    case kSpace:
+      return PlayKeyAction::NormalPlay;
+    case kUpperH:
+      return PlayKeyAction::NumberHelp;
+    case kUpperP:
+      return PlayKeyAction::Pause;
+    case kF1:
+      return PlayKeyAction::GameMenu;
+    default:
+      return PlayKeyAction::None;
+  }
+}
+
+void PuzzleMenuLoop(Game& game) {
+  bool first = true;
+  do {
+    playFrame(game);
+    PuzzleMenu(game);
+    if (first) {
+      PlaySoundEffect(game, 1);
+      first = false;
+    }
+  } while (game.state.command <= 1);
+}
+
+void SolutionLoop(Game& game) {
+  GameState& s = game.state;
+  s.playCommand = play::Normal;
+  PlaySoundEffect(game, 5);
+  do {
+    playFrame(game);
+    const std::int16_t flag = s.pageFlag;
+    DrawEndPicture(game);
+    showDrawnPage(game, flag);
+  } while (s.command <= cmd::TimeOver);
+}
+
+void SelectionCycle(Game& game) {
+  GameState& s = game.state;
+  s.pageFlag = 0;
+  game.display.ShowPage(0);
+  do {
+    SelectAnimation(game);
+    game.display.ScreenTransition(2, game.draw.drawPageOffset);
+  } while (s.menuItem >= menu::Search);
+
+  s.playCommand = play::Start;
+  s.command = s.menuItem == menu::Preview ? cmd::PreviewPage : cmd::SetupPage;
+  while (s.command < cmd::Solved) {
+    PuzzleMenuLoop(game);
+    if (s.command == cmd::Continue) s.command = cmd::SetupPage;
+  }
+  if (s.command == cmd::Quit) quitFromPlay(game);
+  if (s.command == cmd::Back) {
+    game.player.CloseFli();
+    game.display.ScreenTransition(2, game.draw.drawPageOffset);
+    return;
+  }
+  startGame(game, static_cast<std::int16_t>(s.command - cmd::StartBase));
+  runPlayLoop(game);
+  if (s.command == cmd::Quit) quitFromPlay(game);
+  game.player.CloseFli();
+  game.display.ScreenTransition(1, game.draw.drawPageOffset);
+  if (s.endStatus == cmd::Solved) EvaluateResult(game);
+}
+
+int MainProgram(platform::Pc& pc) {
+  auto game = std::make_unique<Game>(pc);  // the large buffers live on the heap, once
+  GameState& s = game->state;
+  game->random.seed(pc.timer().randomSeed());
+  s.startFolder = pc.dos.currentFolder();
+  try {
+    StartUp(*game);
+    s.menuItem = menu::Preview;
+    s.typedNumber.clear();
+    s.markedNumber = 0;
+    s.listNext = 1;
+    while (true) SelectionCycle(*game);
+  } catch (const platform::WindowClosed&) {
+    QuitProgram(*game, 1);  // closing the window is the player's way out too
+  }
+}
+
+}  // namespace wtp1::game

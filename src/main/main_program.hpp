@@ -1,0 +1,20 @@
+#pragma once
+#include <cstdint>
+
+#include "main/game.hpp"
+
+namespace wtp1::game {
+
+// The program's entry and only control loop; every way out ends the program.
+int MainProgram(platform::Pc& pc);
+
+// One pass of the selection cycle: choose an animation, preview or set up, play, evaluate.
+void SelectionCycle(Game& game);
+void PuzzleMenuLoop(Game& game);
+void SolutionLoop(Game& game);
+
+// What the play loop does with the key code of a frame.
+enum class PlayKeyAction { None, SelectionSound, Quit, NormalPlay, NumberHelp, Pause, GameMenu };
+PlayKeyAction playKeyAction(std::int16_t command);
+
+}  // namespace wtp1::game

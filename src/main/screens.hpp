@@ -1,0 +1,19 @@
+#pragma once
+// The screens and services the main program calls. Those whose own code is not in place yet are
+// stand-ins of a few lines, so the cycle runs and shows the animation.
+#include <cstdint>
+
+#include "main/game.hpp"
+
+namespace wtp1::game {
+
+void StartUp(Game& game);
+void SelectAnimation(Game& game);
+void PuzzleMenu(Game& game);
+void ComposePuzzleFrame(Game& game);
+void DrawEndPicture(Game& game);
+void EvaluateResult(Game& game);
+void PlaySoundEffect(Game& game, std::int16_t number);
+[[noreturn]] void QuitProgram(Game& game, std::int16_t animationOpen);
+
+}  // namespace wtp1::game

@@ -1,0 +1,248 @@
+#include "media/fli_decoder.hpp"
+
+#include <cstddef>
+
+namespace wtp1::media {
+
+namespace {
+
+using platform::Vga;
+
+constexpr std::size_t kChunkHeaderBytes = 6;
+constexpr std::size_t kPlaneBytesPerPage = 16'000;
+constexpr std::size_t kCopyChunkBytes = 64'000;
+constexpr int kPacketsOfZero = 256;  // a count byte of 0 stands for 256
+
+// Reads little-endian values from a chunk; a read past its end fails and consumes nothing.
+class ByteReader {
+ public:
+  explicit ByteReader(std::span<const std::uint8_t> data) : data_(data) {}
+
+  bool byte(std::uint8_t& out) {
+    if (pos_ >= data_.size()) return false;
+    out = data_[pos_++];
+    return true;
+  }
+  bool word(std::uint16_t& out) {
+    std::span<const std::uint8_t> two;
+    if (!bytes(2, two)) return false;
+    out = static_cast<std::uint16_t>(two[0] | two[1] << 8);
+    return true;
+  }
+  bool bytes(std::size_t count, std::span<const std::uint8_t>& out) {
+    if (count > data_.size() - pos_) return false;
+    out = data_.subspan(pos_, count);
+    pos_ += count;
+    return true;
+  }
+
+ private:
+  std::span<const std::uint8_t> data_;
+  std::size_t pos_ = 0;
+};
+
+int countOf(std::uint8_t countByte) {
+  return countByte == 0 ? kPacketsOfZero : countByte;
+}
+
+// A size byte of 0 in a run means 256 pixels. Other programs write it as an empty run that only
+// carries a skip past column 255; where 256 pixels would leave the row it is read their way.
+int zeroSizeRun(int x) {
+  return x <= kFliWidth - kPacketsOfZero ? kPacketsOfZero : 0;
+}
+
+// Pixel by pixel into the work page, each through the map mask of its plane. A run that would
+// leave its row is refused before any of it is written.
+class WorkPageWriter {
+ public:
+  explicit WorkPageWriter(Vga& vga) : vga_(vga) {
+    vga_.out(Vga::kSequencerIndexPort, Vga::kMapMask);
+  }
+
+  bool fill(int x, int y, int count, std::uint8_t colour) {
+    if (!fits(x, y, count)) return false;
+    for (int i = 0; i < count; ++i) plot(x + i, y, colour);
+    return true;
+  }
+  bool copy(int x, int y, std::span<const std::uint8_t> pixels) {
+    const auto count = static_cast<int>(pixels.size());
+    if (!fits(x, y, count)) return false;
+    for (int i = 0; i < count; ++i) plot(x + i, y, pixels[static_cast<std::size_t>(i)]);
+    return true;
+  }
+
+ private:
+  static bool fits(int x, int y, int count) {
+    return y >= 0 && y < kFliHeight && x >= 0 && count <= kFliWidth - x;
+  }
+  void plot(int x, int y, std::uint8_t colour) {
+    vga_.out(Vga::kSequencerDataPort, static_cast<std::uint8_t>(1u << (x & 3)));
+    vga_.writeMemory(
+        static_cast<std::uint16_t>(display::kWorkPage + y * display::kBytesPerRow + (x >> 2)),
+        colour);
+  }
+
+  Vga& vga_;
+};
+
+void setMapMask(Vga& vga, std::uint8_t mask) {
+  vga.outWord(Vga::kSequencerIndexPort, static_cast<std::uint16_t>(mask << 8 | Vga::kMapMask));
+}
+
+bool decodeColour(ByteReader in, const FliTargets& targets) {
+  std::uint16_t packetWord = 0;
+  if (!in.word(packetWord)) return false;
+  const int packets = countOf(static_cast<std::uint8_t>(packetWord & 0xFF));
+  std::uint8_t colour = 0;
+  for (int p = 0; p < packets; ++p) {
+    std::uint8_t skip = 0;
+    std::uint8_t countByte = 0;
+    if (!in.byte(skip) || !in.byte(countByte)) return false;
+    colour = static_cast<std::uint8_t>(colour + skip);
+    const int count = countOf(countByte);
+    std::span<const std::uint8_t> rgb;
+    if (!in.bytes(static_cast<std::size_t>(count) * 3, rgb)) return false;
+    targets.vga.out(Vga::kDacWriteIndexPort, colour);
+    for (const std::uint8_t component : rgb) targets.vga.out(Vga::kDacDataPort, component);
+    colour = static_cast<std::uint8_t>(colour + count);
+  }
+  targets.vga.readDacBlock(0, 256, targets.paletteCopy);
+  const std::uint8_t text = chooseTextColour(targets.paletteCopy);
+  targets.draw.fgColour = text;
+  targets.draw.bgColour = text;
+  return true;
+}
+
+bool decodeDelta(ByteReader in, Vga& vga) {
+  std::uint16_t firstLine = 0;
+  std::uint16_t lineCount = 0;
+  if (!in.word(firstLine) || !in.word(lineCount)) return false;
+  if (lineCount == 0 || firstLine + lineCount > kFliHeight) return false;
+  WorkPageWriter page(vga);
+  for (int y = firstLine; y < firstLine + lineCount; ++y) {
+    std::uint8_t packets = 0;
+    if (!in.byte(packets)) return false;
+    int x = 0;
+    for (int p = 0; p < packets; ++p) {
+      std::uint8_t skip = 0;
+      std::uint8_t sizeByte = 0;
+      if (!in.byte(skip) || !in.byte(sizeByte)) return false;
+      x += skip;
+      const auto size = static_cast<std::int8_t>(sizeByte);
+      if (size < 0) {
+        std::uint8_t colour = 0;
+        if (!in.byte(colour) || !page.fill(x, y, -size, colour)) return false;
+        x -= size;
+      } else {
+        const int count = size == 0 ? zeroSizeRun(x) : size;
+        std::span<const std::uint8_t> pixels;
+        if (!in.bytes(static_cast<std::size_t>(count), pixels) || !page.copy(x, y, pixels)) {
+          return false;
+        }
+        x += count;
+      }
+    }
+  }
+  return true;
+}
+
+bool decodeByteRun(ByteReader in, Vga& vga) {
+  WorkPageWriter page(vga);
+  for (int y = 0; y < kFliHeight; ++y) {
+    std::uint8_t packets = 0;
+    if (!in.byte(packets)) return false;
+    int x = 0;
+    for (int p = 0; p < packets; ++p) {
+      std::uint8_t sizeByte = 0;
+      if (!in.byte(sizeByte)) return false;
+      const auto size = static_cast<std::int8_t>(sizeByte);
+      if (size < 0) {
+        std::span<const std::uint8_t> pixels;
+        if (!in.bytes(static_cast<std::size_t>(-size), pixels) || !page.copy(x, y, pixels)) {
+          return false;
+        }
+        x -= size;
+      } else {
+        const int count = size == 0 ? zeroSizeRun(x) : size;
+        std::uint8_t colour = 0;
+        if (!in.byte(colour) || !page.fill(x, y, count, colour)) return false;
+        x += count;
+      }
+    }
+  }
+  return true;
+}
+
+void decodeBlack(Vga& vga) {
+  setMapMask(vga, 0x0F);
+  for (std::size_t i = 0; i < kPlaneBytesPerPage; ++i) {
+    vga.writeMemory(static_cast<std::uint16_t>(display::kWorkPage + i), 0);
+  }
+}
+
+bool decodeCopy(ByteReader in, Vga& vga) {
+  std::span<const std::uint8_t> pixels;
+  if (!in.bytes(kCopyChunkBytes, pixels)) return false;
+  for (std::size_t plane = 0; plane < Vga::kPlaneCount; ++plane) {
+    setMapMask(vga, static_cast<std::uint8_t>(1u << plane));
+    for (std::size_t i = 0; i < kPlaneBytesPerPage; ++i) {
+      vga.writeMemory(static_cast<std::uint16_t>(display::kWorkPage + i), pixels[plane + 4 * i]);
+    }
+  }
+  return true;
+}
+
+bool decodeChunk(std::uint8_t type, std::span<const std::uint8_t> data, const FliTargets& targets) {
+  switch (static_cast<ChunkType>(type)) {
+    case ChunkType::colour:
+      return decodeColour(ByteReader{data}, targets);
+    case ChunkType::delta:
+      return decodeDelta(ByteReader{data}, targets.vga);
+    case ChunkType::black:
+      decodeBlack(targets.vga);
+      return true;
+    case ChunkType::byteRun:
+      return decodeByteRun(ByteReader{data}, targets.vga);
+    case ChunkType::copy:
+      return decodeCopy(ByteReader{data}, targets.vga);
+  }
+  return false;
+}
+
+std::uint32_t readLe32(std::span<const std::uint8_t> bytes) {
+  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+}  // namespace
+
+FrameResult decodeFrameChunks(std::span<const std::uint8_t> chunks, std::uint16_t chunkCount,
+                              FliTargets targets) {
+  std::size_t start = 0;
+  for (std::uint16_t i = 0; i < chunkCount; ++i) {
+    const std::size_t left = chunks.size() - start;
+    if (left < kChunkHeaderBytes) return FrameResult::rejected;
+    const std::uint32_t size = readLe32(chunks.subspan(start, 4));
+    if (size < kChunkHeaderBytes || size > left) return FrameResult::rejected;
+    const std::uint8_t type = chunks[start + 4];
+    const auto data = chunks.subspan(start + kChunkHeaderBytes, size - kChunkHeaderBytes);
+    if (!decodeChunk(type, data, targets)) return FrameResult::rejected;
+    start += size;
+  }
+  return FrameResult::decoded;
+}
+
+std::uint8_t chooseTextColour(const display::Palette& palette) {
+  int bestSum = 0;
+  std::uint8_t best = 0;
+  for (std::size_t entry = 0; entry < 256 && bestSum < kBrightColourSum; ++entry) {
+    const int sum = palette[3 * entry] + palette[3 * entry + 1] + palette[3 * entry + 2];
+    if (sum >= bestSum) {
+      bestSum = sum;
+      best = static_cast<std::uint8_t>(entry);
+    }
+  }
+  return best;
+}
+
+}  // namespace wtp1::media

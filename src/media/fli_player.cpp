@@ -1,0 +1,203 @@
+#include "media/fli_player.hpp"
+
+#include <string_view>
+#include <utility>
+
+#include "media/fli_decoder.hpp"
+
+namespace wtp1::media {
+
+namespace {
+
+using platform::DosError;
+
+constexpr std::uint16_t kFileMagic = 0xAF11;
+constexpr std::uint16_t kFrameMagic = 0xF1FA;
+constexpr std::uint16_t kFrameMagicAlternative = 0xF100;
+constexpr std::int32_t kFirstFrameOffset = 128;
+constexpr std::size_t kFrameHeaderBytes = 16;
+constexpr std::size_t kFramePrefixBytes = 8;  // size, magic and chunk count, read apart
+constexpr std::size_t kNameBytes = 18;
+constexpr std::size_t kNameBytesBeforeDot = 9;
+constexpr std::size_t kNameTerminator = 20;
+
+std::uint16_t le16(std::span<const std::uint8_t> bytes) {
+  return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+std::uint32_t le32(std::span<const std::uint8_t> bytes) {
+  return le16(bytes) | static_cast<std::uint32_t>(le16(bytes.subspan(2))) << 16;
+}
+
+}  // namespace
+
+FliPlayer::FliPlayer(platform::Pc& pc, display::Display& display, engine::PlayState& play,
+                     engine::MenuState& menu, text::DrawContext& draw)
+    : pc_(pc), display_(display), play_(play), menu_(menu), draw_(draw) {
+  nameRecord_[kNameTerminator] = '!';
+}
+
+FliPlayer::~FliPlayer() {
+  CloseFli();
+}
+
+void FliPlayer::PlayFliFrame(std::int16_t& playCommand, const std::string& animPath,
+                             std::span<std::uint8_t> workBuffer) {
+  play_.playMode = static_cast<std::uint8_t>(playCommand & 0xFF);
+  handleCommand(playCommand);
+  waitForTick();
+  if (fliHandle_ != 0 || openAnimation(animPath)) {
+    if (!playFrame(workBuffer)) {
+      closeFile();
+      // A file that cannot show even its first frame is as good as one that does not open.
+      if (!decodedSinceOpen_) enterIdle(animPath);
+    } else if (--framesLeft_ == 0) {
+      closeFile();
+    }
+  }
+  display_.vga().outWord(platform::Vga::kSequencerIndexPort,
+                         static_cast<std::uint16_t>(0x0F << 8 | platform::Vga::kMapMask));
+  tickFlag_ = 0;
+}
+
+void FliPlayer::CloseFli() {
+  closeFile();
+  leaveIdle();
+  if (hookInstalled_) {
+    pc_.timer().setUserTickVector(std::exchange(savedTickVector_, nullptr));
+    hookInstalled_ = false;
+  }
+}
+
+void FliPlayer::handleCommand(std::int16_t& playCommand) {
+  switch (playCommand & 0xFF) {
+    case kCommandStart:
+      closeFile();
+      leaveIdle();
+      menu_.menuPage = 0;
+      playCommand = 0;
+      if (!hookInstalled_) {
+        savedTickVector_ = pc_.timer().userTickVector();
+        pc_.timer().setUserTickVector([this] { TickHook(); });
+        hookInstalled_ = true;
+      }
+      break;
+    case kCommandNewGame:
+      engine::resetForNewGame(play_);
+      playCommand = 0;
+      break;
+    default:
+      break;
+  }
+}
+
+void FliPlayer::waitForTick() {
+  platform::Machine& machine = pc_.machine;
+  while (tickFlag_ == 0) {
+    const platform::PitTime nextTick =
+        (machine.now() / platform::kPitPerTick + 1) * platform::kPitPerTick;
+    machine.waitUntil(nextTick);
+    // Without the hook nothing sets the flag; the tick itself stands in for it.
+    if (!hookInstalled_) break;
+  }
+}
+
+bool FliPlayer::openAnimation(const std::string& animPath) {
+  if (idle_) {
+    if (animPath == failedPath_) return false;
+    leaveIdle();
+  }
+  if (animPath.empty()) {
+    enterIdle(animPath);
+    return false;
+  }
+  copyNameRecord(animPath);
+  const std::string_view path = std::string_view{animPath}.substr(0, animPath.find('\0'));
+  try {
+    fliHandle_ = pc_.dos.open(path, platform::OpenMode::Read);
+  } catch (const DosError&) {
+    fliHandle_ = 0;
+    enterIdle(animPath);
+    return false;
+  }
+  if (!readHeader()) {
+    closeFile();
+    enterIdle(animPath);
+    return false;
+  }
+  decodedSinceOpen_ = false;
+  return true;
+}
+
+bool FliPlayer::readHeader() {
+  std::array<std::uint8_t, 8> header{};  // file size, magic, frame count
+  if (!readExactly(header) || le16(std::span{header}.subspan(4)) != kFileMagic) return false;
+  framesLeft_ = le16(std::span{header}.subspan(6));
+  if (framesLeft_ == 0) return false;
+  try {
+    pc_.dos.seek(fliHandle_, kFirstFrameOffset, platform::SeekOrigin::Start);
+  } catch (const DosError&) {
+    return false;
+  }
+  return true;
+}
+
+bool FliPlayer::playFrame(std::span<std::uint8_t> workBuffer) {
+  std::array<std::uint8_t, kFramePrefixBytes> prefix{};
+  if (!readExactly(prefix)) return false;
+  const std::uint32_t size = le32(prefix);
+  const std::uint16_t magic = le16(std::span{prefix}.subspan(4));
+  const std::uint16_t chunkCount = le16(std::span{prefix}.subspan(6));
+  if (magic != kFrameMagic && magic != kFrameMagicAlternative) return false;
+  if (size < kFrameHeaderBytes || size - kFramePrefixBytes > workBuffer.size()) return false;
+  const auto frame = workBuffer.first(size - kFramePrefixBytes);  // reserved bytes, then chunks
+  if (!readExactly(frame)) return false;
+  const auto chunks =
+      std::span<const std::uint8_t>{frame}.subspan(kFrameHeaderBytes - kFramePrefixBytes);
+  const FrameResult result = decodeFrameChunks(
+      chunks, chunkCount, FliTargets{display_.vga(), display_.paletteCopy(), draw_});
+  if (result == FrameResult::rejected) return false;
+  decodedSinceOpen_ = true;
+  return true;
+}
+
+bool FliPlayer::readExactly(std::span<std::uint8_t> out) {
+  try {
+    return pc_.dos.read(fliHandle_, out) == out.size();
+  } catch (const DosError&) {
+    return false;
+  }
+}
+
+void FliPlayer::closeFile() {
+  if (fliHandle_ == 0) return;
+  try {
+    pc_.dos.close(fliHandle_);
+  } catch (const DosError&) {
+    // Forgotten either way: the handle is of no further use.
+  }
+  fliHandle_ = 0;
+}
+
+void FliPlayer::enterIdle(const std::string& animPath) {
+  idle_ = true;
+  failedPath_ = animPath;
+}
+
+void FliPlayer::leaveIdle() {
+  idle_ = false;
+  failedPath_.clear();
+}
+
+void FliPlayer::copyNameRecord(const std::string& animPath) {
+  const std::size_t dot = animPath.find('.');
+  for (std::size_t i = 0; i < kNameBytes; ++i) {
+    // Characters before the string or past its end read as zero bytes.
+    const bool inside = dot != std::string::npos && dot + i >= kNameBytesBeforeDot &&
+                        dot + i - kNameBytesBeforeDot < animPath.size();
+    nameRecord_[i] =
+        inside ? static_cast<std::uint8_t>(animPath[dot + i - kNameBytesBeforeDot]) : 0;
+  }
+}
+
+}  // namespace wtp1::media

@@ -1,0 +1,34 @@
+// One present of the screen into the window: the frame, the palette lookup, the texture upload.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "host/window_host.hpp"
+
+namespace {
+
+using namespace wtp1;
+
+void BM_PresentPlanarPage(benchmark::State& state) {
+  if (std::getenv("DISPLAY") == nullptr) setenv("SDL_VIDEODRIVER", "dummy", 0);
+  platform::VirtualClock clock;
+  platform::NullAudioOutput audio;
+  platform::PcConfig config;
+  const auto dir = std::filesystem::temp_directory_path();
+  config.dos.drives['C'] = dir;
+  config.dos.gameFolder = dir;
+  config.dos.saveFolder = dir / "wtp1-bench-save";
+  platform::Pc pc(clock, config, audio);
+  pc.vga.setMode(platform::VideoMode::graphics320x200);
+  for (int i = 0; i < 16000; ++i) pc.vga.writeMemory(static_cast<std::uint16_t>(i), static_cast<std::uint8_t>(i));
+  try {
+    host::WindowHost window(pc, 2, false);
+    for (auto _ : state) window.present();
+  } catch (const host::HostUnavailable& e) {
+    state.SkipWithError(e.what());
+  }
+}
+BENCHMARK(BM_PresentPlanarPage)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
