@@ -56,9 +56,9 @@ void Display::PlotPixel(std::int16_t colour, std::int16_t x, std::int16_t y) {
 }
 
 void Display::waitForRetraceStart() {
-  while ((vga_.in(Vga::kInputStatus1Port) & Vga::kVerticalRetrace) != 0) {
+  while ((vga_.in(Vga::kInputStatus1Port)&Vga::kVerticalRetrace) != 0) {
   }
-  while ((vga_.in(Vga::kInputStatus1Port) & Vga::kVerticalRetrace) == 0) {
+  while ((vga_.in(Vga::kInputStatus1Port)&Vga::kVerticalRetrace) == 0) {
   }
 }
 

@@ -14,8 +14,8 @@ inline constexpr std::uint16_t kPage1 = 16'000;
 inline constexpr std::uint16_t kWorkPage = 32'000;  // the animation is decoded here, never shown
 inline constexpr std::uint16_t kBytesPerRow = 80;
 
-using Palette = std::array<std::uint8_t, 768>;         // 256 x (red, green, blue), 6 bits each
-using FadePalette = std::array<std::uint8_t, 720>;     // colours 0..239 only
+using Palette = std::array<std::uint8_t, 768>;      // 256 x (red, green, blue), 6 bits each
+using FadePalette = std::array<std::uint8_t, 720>;  // colours 0..239 only
 
 class Display {
  public:

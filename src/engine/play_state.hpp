@@ -15,7 +15,7 @@ struct PlayState {
   std::uint8_t selectedRow = 0;
   std::uint8_t previousColumn = 0;
   std::uint8_t previousRow = 0;
-  std::uint8_t endFlag = 255;   // 1 solved or time over, 0 after a swap that did not solve
+  std::uint8_t endFlag = 255;    // 1 solved or time over, 0 after a swap that did not solve
   std::uint8_t gridOriginX = 0;  // 0 pointer not set up yet; 1 or 4 set up
   std::uint8_t cursorFrame = 0;
   std::uint8_t clockMinutes = 0;

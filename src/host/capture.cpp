@@ -42,7 +42,9 @@ class PngWriter {
   png_infop info_ = nullptr;
 };
 
-std::size_t paletteSize(const platform::VideoFrame& frame) { return frame.textMode ? 16 : 256; }
+std::size_t paletteSize(const platform::VideoFrame& frame) {
+  return frame.textMode ? 16 : 256;
+}
 
 }  // namespace
 
@@ -65,7 +67,8 @@ void writeIndexedPng(const std::filesystem::path& file, const platform::VideoFra
     png_write_row(writer.png(), frame.pixels.data() + row);
   }
   png_write_end(writer.png(), nullptr);
-  if (std::fflush(out.get()) != 0) throw CaptureError("cannot write the capture '" + file.string() + "'");
+  if (std::fflush(out.get()) != 0)
+    throw CaptureError("cannot write the capture '" + file.string() + "'");
 }
 
 void writeCapture(const std::filesystem::path& dir, const std::string& name,
@@ -80,7 +83,8 @@ void writeCapture(const std::filesystem::path& dir, const std::string& name,
     while (!line.empty() && line.back() == ' ') line.pop_back();
     text << line << '\n';
   }
-  if (!text) throw CaptureError("cannot write the capture '" + (dir / (name + ".txt")).string() + "'");
+  if (!text)
+    throw CaptureError("cannot write the capture '" + (dir / (name + ".txt")).string() + "'");
 }
 
 void prepareCaptureFolder(const std::filesystem::path& dir) {

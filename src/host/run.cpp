@@ -116,6 +116,11 @@ int runHeadless(const Options& options, const Program& program, platform::PcConf
 
 int runWindow(const Options& options, const Program& program, platform::PcConfig config,
               const fs::path& gameFolder) {
+  try {
+    WindowHost::checkDisplay();  // before the sound device, so the answer is one clear line
+  } catch (const HostUnavailable& e) {
+    return fail(std::string(e.what()) + "; run with --headless to play without a window");
+  }
   SdlAudioOutput audio;
   platform::RealClock clock;
   platform::Pc pc(clock, std::move(config), audio);

@@ -31,8 +31,8 @@ std::vector<std::string_view> words(std::string_view s) {
   while (true) {
     s = trim(s);
     if (s.empty()) return out;
-    const auto end = std::find_if(s.begin(), s.end(),
-                                  [](unsigned char c) { return std::isspace(c) != 0; });
+    const auto end =
+        std::find_if(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c) != 0; });
     const auto n = static_cast<std::size_t>(end - s.begin());
     out.push_back(s.substr(0, n));
     s.remove_prefix(n);
@@ -74,10 +74,10 @@ constexpr std::int64_t kMaxCoordinate = 10'000;
 
 const std::map<std::string, ScriptOp, std::less<>>& opTable() {
   static const std::map<std::string, ScriptOp, std::less<>> table = {
-      {"wait", ScriptOp::Wait},   {"key", ScriptOp::Key},         {"down", ScriptOp::Down},
-      {"up", ScriptOp::Up},       {"type", ScriptOp::Type},       {"mouse", ScriptOp::Mouse},
-      {"move", ScriptOp::Move},   {"press", ScriptOp::Press},     {"release", ScriptOp::Release},
-      {"click", ScriptOp::Click}, {"snap", ScriptOp::Snap},       {"quit", ScriptOp::Quit},
+      {"wait", ScriptOp::Wait},   {"key", ScriptOp::Key},     {"down", ScriptOp::Down},
+      {"up", ScriptOp::Up},       {"type", ScriptOp::Type},   {"mouse", ScriptOp::Mouse},
+      {"move", ScriptOp::Move},   {"press", ScriptOp::Press}, {"release", ScriptOp::Release},
+      {"click", ScriptOp::Click}, {"snap", ScriptOp::Snap},   {"quit", ScriptOp::Quit},
   };
   return table;
 }
@@ -154,8 +154,8 @@ KeyStroke parseKeyStroke(std::string_view name, int line) {
     } else if (modifier == "alt") {
       stroke.alt = true;
     } else {
-      throw ScriptError(line, "unknown modifier '" + std::string(rest.substr(0, plus)) +
-                                  "' (Shift, Ctrl, Alt)");
+      throw ScriptError(
+          line, "unknown modifier '" + std::string(rest.substr(0, plus)) + "' (Shift, Ctrl, Alt)");
     }
     rest.remove_prefix(plus + 1);
   }

@@ -25,14 +25,28 @@ std::size_t heldIndex(const PcKey& key) {
 
 }  // namespace
 
+void WindowHost::checkDisplay() {
+  const bool chosen = SDL_getenv("SDL_VIDEODRIVER") != nullptr;
+  if (!chosen && SDL_getenv("DISPLAY") == nullptr && SDL_getenv("WAYLAND_DISPLAY") == nullptr) {
+    throw HostUnavailable("no display available");
+  }
+}
+
 WindowHost::WindowHost(platform::Pc& pc, int scale, bool fullscreen) : pc_(pc) {
+  checkDisplay();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     throw HostUnavailable(std::string("no display available (") + SDL_GetError() + ")");
   }
+  // Without a display SDL falls back to drivers that show nothing; only take them when asked.
+  const std::string driver = SDL_GetCurrentVideoDriver();
+  if ((driver == "offscreen" || driver == "dummy") && SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw HostUnavailable("no display available");
+  }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_.reset(SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
-                                 240 * scale, flags));
+  window_.reset(SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 320 * scale, 240 * scale, flags));
   if (!window_) {
     const std::string why = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -187,8 +201,10 @@ void WindowHost::handleMotion(const SDL_MouseMotionEvent& motion) {
   if (!mouseCaptured_) return;
   const SDL_Rect rect = screenRect();
   // One mickey per screen pixel across, two per pixel down, as the driver counts them.
-  mickeyRestX_ += static_cast<float>(motion.xrel) * 320.0f / static_cast<float>(std::max(rect.w, 1));
-  mickeyRestY_ += static_cast<float>(motion.yrel) * 400.0f / static_cast<float>(std::max(rect.h, 1));
+  mickeyRestX_ +=
+      static_cast<float>(motion.xrel) * 320.0f / static_cast<float>(std::max(rect.w, 1));
+  mickeyRestY_ +=
+      static_cast<float>(motion.yrel) * 400.0f / static_cast<float>(std::max(rect.h, 1));
   const float dx = std::trunc(mickeyRestX_);
   const float dy = std::trunc(mickeyRestY_);
   mickeyRestX_ -= dx;

@@ -34,6 +34,9 @@ class WindowHost final : public platform::HostHooks {
   WindowHost(const WindowHost&) = delete;
   WindowHost& operator=(const WindowHost&) = delete;
 
+  // Throws HostUnavailable when there is no display to open a window on.
+  static void checkDisplay();
+
   void service(platform::PitTime now) override;
 
   // Draws the screen into the window at once (also used by the benchmark).

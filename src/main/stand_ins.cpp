@@ -92,7 +92,9 @@ void DrawEndPicture(Game& game) {
 
 void EvaluateResult(Game&) {}
 
-void PlaySoundEffect(Game& game, std::int16_t number) { game.state.lastSound = number; }
+void PlaySoundEffect(Game& game, std::int16_t number) {
+  game.state.lastSound = number;
+}
 
 void QuitProgram(Game& game, std::int16_t animationOpen) {
   if (animationOpen == 1) game.player.CloseFli();

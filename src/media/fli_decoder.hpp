@@ -1,7 +1,9 @@
 #pragma once
 // The chunks of one FLI frame, decoded into the work page, the DAC and the palette copy.
 // Every count in the data is checked before it is followed: data that would run past its chunk
-// or frame, or pixels outside the 320x200 picture, reject the frame at that point.
+// or frame, or pixels outside the 320x200 picture, reject the frame at that point. A run size of
+// 0 means 256 pixels, except where 256 would leave the row: there it is the empty run that other
+// programs write to skip past column 255.
 #include <cstdint>
 #include <span>
 

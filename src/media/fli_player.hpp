@@ -49,7 +49,6 @@ class FliPlayer {
   const NameRecord& nameRecord() const { return nameRecord_; }
   bool fileOpen() const { return fliHandle_ != 0; }
   bool hookInstalled() const { return hookInstalled_; }
-  std::uint16_t framesLeft() const { return framesLeft_; }
 
  private:
   void handleCommand(std::int16_t& playCommand);

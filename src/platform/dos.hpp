@@ -112,7 +112,8 @@ class Dos {
   std::optional<std::string> findFirst(std::string_view mask,
                                        std::uint8_t attributes = attr::Directory);
   std::optional<std::string> findNext();
-  // The attribute byte of an entry; a drive root and "." give 16. Leaves the listing alone.
+  // The attribute byte of one entry (no wildcards); a drive root and "." give 16. Leaves the
+  // active listing alone.
   std::uint8_t attributes(std::string_view dosPath);
 
   int open(std::string_view dosPath, OpenMode mode);

@@ -14,6 +14,8 @@ Pc::Pc(Clock& clock, PcConfig config, AudioOutput& audioOutput)
   audio.setSource(&mixer);
 }
 
-Pc::~Pc() { audio.setSource(nullptr); }
+Pc::~Pc() {
+  audio.setSource(nullptr);
+}
 
 }  // namespace wtp1::platform

@@ -8,7 +8,9 @@ struct ProgramEnd {
   int exitCode;
 };
 
-[[noreturn]] inline void endProgram(int exitCode) { throw ProgramEnd{exitCode}; }
+[[noreturn]] inline void endProgram(int exitCode) {
+  throw ProgramEnd{exitCode};
+}
 
 // The player closed the window (or the script ended). Thrown once, at a point where time
 // passes, so the game can leave through its normal exit.

@@ -12,9 +12,15 @@ inline constexpr PitTime kPitHz = 1'193'182;
 inline constexpr PitTime kPitPerTick = 65'536;
 inline constexpr PitTime kPitNever = std::numeric_limits<PitTime>::max();
 
-constexpr PitTime pitFromMicroseconds(std::int64_t us) { return us * kPitHz / 1'000'000; }
-constexpr PitTime pitFromMilliseconds(std::int64_t ms) { return pitFromMicroseconds(ms * 1000); }
-constexpr std::int64_t microsecondsFromPit(PitTime t) { return t * 1'000'000 / kPitHz; }
+constexpr PitTime pitFromMicroseconds(std::int64_t us) {
+  return us * kPitHz / 1'000'000;
+}
+constexpr PitTime pitFromMilliseconds(std::int64_t ms) {
+  return pitFromMicroseconds(ms * 1000);
+}
+constexpr std::int64_t microsecondsFromPit(PitTime t) {
+  return t * 1'000'000 / kPitHz;
+}
 
 // How much time a poll that found nothing new lets pass.
 inline constexpr PitTime kPollStep = pitFromMicroseconds(1000);

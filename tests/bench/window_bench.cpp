@@ -21,7 +21,8 @@ void BM_PresentPlanarPage(benchmark::State& state) {
   config.dos.saveFolder = dir / "wtp1-bench-save";
   platform::Pc pc(clock, config, audio);
   pc.vga.setMode(platform::VideoMode::graphics320x200);
-  for (int i = 0; i < 16000; ++i) pc.vga.writeMemory(static_cast<std::uint16_t>(i), static_cast<std::uint8_t>(i));
+  for (int i = 0; i < 16000; ++i)
+    pc.vga.writeMemory(static_cast<std::uint16_t>(i), static_cast<std::uint8_t>(i));
   try {
     host::WindowHost window(pc, 2, false);
     for (auto _ : state) window.present();

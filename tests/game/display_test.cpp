@@ -56,8 +56,8 @@ TEST_F(DisplayTest, PlotPixelTouchesOnePlaneOfPageZero) {
     std::size_t plane;
     std::size_t offset;
   };
-  for (const Case c : {Case{5, 1, 1, 81}, Case{0, 0, 0, 0}, Case{319, 199, 3, 15999},
-                       Case{4, 0, 0, 1}}) {
+  for (const Case c :
+       {Case{5, 1, 1, 81}, Case{0, 0, 0, 0}, Case{319, 199, 3, 15999}, Case{4, 0, 0, 1}}) {
     display.PlotPixel(0x1234, c.x, c.y);  // only the low byte counts
     for (std::size_t p = 0; p < 4; ++p) {
       EXPECT_EQ(vga.plane(p)[c.offset], p == c.plane ? 0x34 : 0) << c.x << "," << c.y;
@@ -145,7 +145,7 @@ TEST_F(DisplayTest, FadeInReachesItsTargetInAsManyStepsAsTheLargestComponent) {
     display.paletteCopy().fill(0);
     display.paletteCopy()[3 * 17 + 2] = c.largest;
     display.paletteCopy()[3 * 250] = 55;  // outside the fade
-    std::array<std::uint8_t, 3> interface{1, 2, 3};
+    std::array<std::uint8_t, 3> interface { 1, 2, 3 };
     vga.setDacBlock(250, 1, interface);
     std::int16_t state = 1;
     int calls = 0;

@@ -1,3 +1,5 @@
+#include "main/main_program.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,7 +7,6 @@
 #include <set>
 
 #include "main/grids.hpp"
-#include "main/main_program.hpp"
 #include "main/shuffle.hpp"
 
 namespace wtp1::game {
@@ -16,10 +17,10 @@ TEST(GridTableTest, CountsMapToTheirGridsInLabelOrder) {
     std::int16_t pieces, gridIndex;
     const char* label;
   };
-  for (const Case c : {Case{9, 1, "3x3"}, Case{12, 2, "4x3"}, Case{16, 3, "4x4"},
-                       Case{20, 4, "5x4"}, Case{18, 5, "6x3"}, Case{24, 6, "6x4"},
-                       Case{30, 7, "6x5"}, Case{36, 8, "6x6"}, Case{32, 9, "8x4"},
-                       Case{40, 10, "8x5"}, Case{48, 11, "8x6"}}) {
+  for (const Case c :
+       {Case{9, 1, "3x3"}, Case{12, 2, "4x3"}, Case{16, 3, "4x4"}, Case{20, 4, "5x4"},
+        Case{18, 5, "6x3"}, Case{24, 6, "6x4"}, Case{30, 7, "6x5"}, Case{36, 8, "6x6"},
+        Case{32, 9, "8x4"}, Case{40, 10, "8x5"}, Case{48, 11, "8x6"}}) {
     EXPECT_EQ(gridIndexOf(c.pieces), c.gridIndex) << c.pieces;
     EXPECT_EQ(gridLabel(c.gridIndex), c.label);
     const Grid& g = kGrids[static_cast<std::size_t>(c.gridIndex - 1)];

@@ -30,8 +30,9 @@ class HeadlessRunTest : public ::testing::Test {
   int run(const std::string& script, std::vector<std::string> extra = {}) {
     const fs::path scriptFile = dir_ / "script.txt";
     std::ofstream(scriptFile) << script;
-    std::vector<std::string> args = {"wtp1",     "--headless", "--script",
-                                     scriptFile, "--capture",  (dir_ / "caps").string(),
+    std::vector<std::string> args = {"wtp1",       "--headless",
+                                     "--script",   scriptFile,
+                                     "--capture",  (dir_ / "caps").string(),
                                      "--save-dir", (dir_ / "save").string()};
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;

@@ -8,15 +8,18 @@
 namespace wtp1::host {
 namespace {
 
-Options parse(std::vector<std::string_view> args) { return parseOptions(args); }
+Options parse(std::vector<std::string_view> args) {
+  return parseOptions(args);
+}
 
 TEST(OptionsTest, ParsesEveryOption) {
   const std::string tmp = std::filesystem::temp_directory_path().string();
   const std::string drive = "d=" + tmp;
-  const Options o =
-      parse({"--drive", drive, "--start=D:\\", "--save-dir", "/x/y", "--seed", "42", "--no-mouse",
-             "--no-soundblaster", "--scale=2", "--fullscreen", "--headless", "--script", "s.txt",
-             "--capture", "caps", "--audio-out", "a.wav", "--max-ticks", "100", "--realtime"});
+  const Options o = parse(
+      {"--drive",     drive,        "--start=D:\\",      "--save-dir", "/x/y",         "--seed",
+       "42",          "--no-mouse", "--no-soundblaster", "--scale=2",  "--fullscreen", "--headless",
+       "--script",    "s.txt",      "--capture",         "caps",       "--audio-out",  "a.wav",
+       "--max-ticks", "100",        "--realtime"});
   ASSERT_EQ(o.drives.size(), 1u);
   EXPECT_EQ(o.drives[0].letter, 'D');
   EXPECT_EQ(o.drives[0].folder, tmp);
@@ -79,9 +82,8 @@ TEST(OptionsTest, BadOptionsAreRefusedWithAClearReason) {
 TEST(OptionsTest, UsageNamesEveryOption) {
   const std::string usage = usageText();
   for (const char* name : {"--drive", "--start", "--save-dir", "--seed", "--no-mouse",
-                           "--no-soundblaster", "--scale", "--fullscreen", "--headless",
-                           "--script", "--capture", "--audio-out", "--max-ticks", "--realtime",
-                           "--help"}) {
+                           "--no-soundblaster", "--scale", "--fullscreen", "--headless", "--script",
+                           "--capture", "--audio-out", "--max-ticks", "--realtime", "--help"}) {
     EXPECT_NE(usage.find(name), std::string::npos) << name;
   }
 }

@@ -27,11 +27,13 @@ IndexedPng readIndexedPng(const std::filesystem::path& file) {
   png_colorp palette = nullptr;
   int count = 0;
   if (png_get_PLTE(png, info, &palette, &count) != 0) {
-    for (int i = 0; i < count; ++i) out.palette.push_back({palette[i].red, palette[i].green, palette[i].blue});
+    for (int i = 0; i < count; ++i)
+      out.palette.push_back({palette[i].red, palette[i].green, palette[i].blue});
   }
   const std::size_t rowBytes = png_get_rowbytes(png, info);
   out.pixels.resize(rowBytes * static_cast<std::size_t>(out.height));
-  for (int y = 0; y < out.height; ++y) png_read_row(png, out.pixels.data() + rowBytes * static_cast<std::size_t>(y), nullptr);
+  for (int y = 0; y < out.height; ++y)
+    png_read_row(png, out.pixels.data() + rowBytes * static_cast<std::size_t>(y), nullptr);
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
   return out;

@@ -54,14 +54,14 @@ TEST(ScriptTest, KeyNamesCoverTheLanguage) {
     std::uint8_t scan;
     bool extended;
   };
-  for (const Case c : {Case{"A", 0x1E, false}, Case{"z", 0x2C, false}, Case{"0", 0x0B, false},
-                       Case{"9", 0x0A, false}, Case{"Esc", 0x01, false}, Case{"Space", 0x39, false},
-                       Case{"Backspace", 0x0E, false}, Case{"Tab", 0x0F, false},
-                       Case{"Up", 0x48, true}, Case{"Down", 0x50, true}, Case{"Left", 0x4B, true},
-                       Case{"Right", 0x4D, true}, Case{"PgUp", 0x49, true},
-                       Case{"PgDn", 0x51, true}, Case{"Home", 0x47, true}, Case{"End", 0x4F, true},
-                       Case{"Ins", 0x52, true}, Case{"Del", 0x53, true}, Case{"F1", 0x3B, false},
-                       Case{"F10", 0x44, false}, Case{"F11", 0x57, false}}) {
+  for (const Case c :
+       {Case{"A", 0x1E, false},         Case{"z", 0x2C, false},   Case{"0", 0x0B, false},
+        Case{"9", 0x0A, false},         Case{"Esc", 0x01, false}, Case{"Space", 0x39, false},
+        Case{"Backspace", 0x0E, false}, Case{"Tab", 0x0F, false}, Case{"Up", 0x48, true},
+        Case{"Down", 0x50, true},       Case{"Left", 0x4B, true}, Case{"Right", 0x4D, true},
+        Case{"PgUp", 0x49, true},       Case{"PgDn", 0x51, true}, Case{"Home", 0x47, true},
+        Case{"End", 0x4F, true},        Case{"Ins", 0x52, true},  Case{"Del", 0x53, true},
+        Case{"F1", 0x3B, false},        Case{"F10", 0x44, false}, Case{"F11", 0x57, false}}) {
     const KeyStroke k = parseKeyStroke(c.name, 1);
     EXPECT_EQ(k.scanCode, c.scan) << c.name;
     EXPECT_EQ(k.extended, c.extended) << c.name;
@@ -73,12 +73,12 @@ TEST(ScriptTest, BadLinesNameTheirLine) {
     const char* text;
     int line;
   };
-  for (const Case c : {Case{"jump 3", 1}, Case{"wait 1\nwait", 2}, Case{"wait -1", 1},
-                       Case{"wait 1 2", 1}, Case{"wait x", 1}, Case{"key", 1},
-                       Case{"key Hyper+A", 1}, Case{"key F13", 1}, Case{"\n\nkey Enterr", 3},
-                       Case{"mouse 1", 1}, Case{"move a b", 1}, Case{"click middle", 1},
-                       Case{"snap ../evil", 1}, Case{"snap a/b", 1}, Case{"snap .hidden", 1},
-                       Case{"type", 1}, Case{"quit now", 1}}) {
+  for (const Case c :
+       {Case{"jump 3", 1}, Case{"wait 1\nwait", 2}, Case{"wait -1", 1}, Case{"wait 1 2", 1},
+        Case{"wait x", 1}, Case{"key", 1}, Case{"key Hyper+A", 1}, Case{"key F13", 1},
+        Case{"\n\nkey Enterr", 3}, Case{"mouse 1", 1}, Case{"move a b", 1}, Case{"click middle", 1},
+        Case{"snap ../evil", 1}, Case{"snap a/b", 1}, Case{"snap .hidden", 1}, Case{"type", 1},
+        Case{"quit now", 1}}) {
     try {
       parseScript(c.text);
       ADD_FAILURE() << "accepted: " << c.text;

@@ -46,11 +46,7 @@ class DosOverlayTest : public ::testing::Test {
 
   Dos& dos() { return *dos_; }
 
-  Names listing(std::string_view mask) {
-    Names names;
-    for (auto n = dos().findFirst(mask); n; n = dos().findNext()) names.push_back(*n);
-    return names;
-  }
+  Names listing(std::string_view mask) { return dostest::listAll(dos(), mask); }
 
   TempTree tree;
   std::optional<Dos> dos_;

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos.hpp"
 
@@ -95,6 +96,16 @@ inline void writeWhole(Dos& dos, std::string_view dosPath, std::string_view text
   const int handle = dos.create(dosPath);
   dos.write(handle, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
   dos.close(handle);
+}
+
+// Every name a find-first and its find-nexts give.
+inline std::vector<std::string> listAll(Dos& dos, std::string_view mask,
+                                        std::uint8_t attributes = attr::Directory) {
+  std::vector<std::string> names;
+  for (auto name = dos.findFirst(mask, attributes); name; name = dos.findNext()) {
+    names.push_back(*name);
+  }
+  return names;
 }
 
 // The DOS error number a call raises, 0 when it raises none.

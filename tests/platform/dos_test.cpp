@@ -60,11 +60,7 @@ class DosTest : public ::testing::Test {
   Dos& dos() { return *dos_; }
 
   std::vector<std::string> listing(std::string_view mask, std::uint8_t attributes) {
-    std::vector<std::string> names;
-    for (auto name = dos().findFirst(mask, attributes); name; name = dos().findNext()) {
-      names.push_back(*name);
-    }
-    return names;
+    return dostest::listAll(dos(), mask, attributes);
   }
 
   TempTree tree;
@@ -122,12 +118,7 @@ TEST_F(DosTest, ListingsAndAliasesAreStableAcrossListingsAndInstances) {
   const Names first = listing("D:\\*.*", attr::Directory | attr::Hidden);
   EXPECT_EQ(listing("D:\\*.*", attr::Directory | attr::Hidden), first);
   Dos again(config());
-  std::vector<std::string> fromAgain;
-  for (auto n = again.findFirst("D:\\*.*", attr::Directory | attr::Hidden); n;
-       n = again.findNext()) {
-    fromAgain.push_back(*n);
-  }
-  EXPECT_EQ(fromAgain, first);
+  EXPECT_EQ(dostest::listAll(again, "D:\\*.*", attr::Directory | attr::Hidden), first);
 }
 
 TEST_F(DosTest, OneListingAtATimeAndTheAttributeQueryLeavesItAlone) {
@@ -539,13 +530,7 @@ TEST_F(DosTest, ChangesBehindTheGamesBackShowInTheNextListing) {
   DosConfig c = config();
   c.hostSeconds = clock.function();
   Dos cached(c);
-  const auto names = [&cached](std::string_view mask) {
-    Names found;
-    for (auto n = cached.findFirst(mask, attr::Directory); n; n = cached.findNext()) {
-      found.push_back(*n);
-    }
-    return found;
-  };
+  const auto names = [&cached](std::string_view mask) { return dostest::listAll(cached, mask); };
   dostest::ageFolder(tree.path("d/list/sub"));
   *clock.shift = 3600;
   EXPECT_EQ(names("D:\\LIST\\SUB\\*.*"), (Names{"DEEP.TXT"}));  // now kept

@@ -21,8 +21,8 @@ TEST(TimerTest, TicksRunAtTheBiosRate) {
     PitTime waited;
     std::uint32_t ticks;
   };
-  for (const Case c : {Case{0, 0}, Case{kPitPerTick - 1, 0}, Case{kPitPerTick, 1},
-                       Case{kPitHz, 18}, Case{10 * kPitHz, 182}, Case{3600 * kPitHz, 65543}}) {
+  for (const Case c : {Case{0, 0}, Case{kPitPerTick - 1, 0}, Case{kPitPerTick, 1}, Case{kPitHz, 18},
+                       Case{10 * kPitHz, 182}, Case{3600 * kPitHz, 65543}}) {
     VirtualClock clock;
     Machine machine(clock);
     machine.waitUntil(c.waited);

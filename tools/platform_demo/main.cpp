@@ -2,4 +2,6 @@
 #include "host/platform_demo.hpp"
 #include "host/run.hpp"
 
-int main(int argc, char** argv) { return wtp1::host::runHost(argc, argv, wtp1::host::runPlatformDemo); }
+int main(int argc, char** argv) {
+  return wtp1::host::runHost(argc, argv, wtp1::host::runPlatformDemo);
+}
