@@ -105,12 +105,6 @@ TEST(WtpfliUsageTest, BadUsageExitsWithTwo) {
   EXPECT_NE(help.out.find("wtpfli encode"), std::string::npos);
 }
 
-TEST(WtpfliUsageTest, DecodeIsNotAvailableYet) {
-  const CommandResult r = run({"decode", "x.fli", "out", "--frames", "3"});
-  EXPECT_EQ(r.status, kExitFailed);
-  EXPECT_NE(r.err.find("not available yet"), std::string::npos);
-}
-
 TEST_F(WtpfliTest, InfoReportsAcceptedAndRefusedFiles) {
   const std::vector frames{test::bandedFrame(), test::filledFrame(0)};
   auto bytes = encodeFli(frames);

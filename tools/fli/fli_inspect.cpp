@@ -54,24 +54,31 @@ struct ChunkFinding {
 
 const std::string kCutShort = "its data ends inside a packet";
 
-// Pixels a signed size byte covers and the data bytes after it; the game reads a 0 as 256.
+// Pixels a signed size byte covers and the data bytes after it. The game reads a 0 as 256,
+// except where 256 pixels would leave the row: there it is an empty run, as other programs write
+// it to carry a skip past column 255.
 struct Packet {
   std::size_t pixels;
   std::size_t bytes;
 };
 
-Packet lineDeltaPacket(std::uint8_t size) {
+std::size_t zeroSizeRun(std::size_t x) {
+  return x + 256 <= static_cast<std::size_t>(kWidth) ? 256 : 0;
+}
+
+Packet lineDeltaPacket(std::uint8_t size, std::size_t x) {
   const int n = static_cast<std::int8_t>(size);
   if (n > 0) return {static_cast<std::size_t>(n), static_cast<std::size_t>(n)};
   if (n < 0) return {static_cast<std::size_t>(-n), 1};
-  return {256, 256};
+  const std::size_t run = zeroSizeRun(x);
+  return {run, run};
 }
 
-Packet byteRunPacket(std::uint8_t size) {
+Packet byteRunPacket(std::uint8_t size, std::size_t x) {
   const int n = static_cast<std::int8_t>(size);
   if (n > 0) return {static_cast<std::size_t>(n), 1};
   if (n < 0) return {static_cast<std::size_t>(-n), static_cast<std::size_t>(-n)};
-  return {256, 1};
+  return {zeroSizeRun(x), 1};
 }
 
 ChunkFinding checkColour(std::span<const std::uint8_t> payload) {
@@ -115,7 +122,7 @@ ChunkFinding checkLineDelta(std::span<const std::uint8_t> payload) {
     for (std::size_t p = 0; p < packets; ++p) {
       if (!in.has(2)) return {kCutShort, {}};
       x += in.u8();
-      const Packet packet = lineDeltaPacket(in.u8());
+      const Packet packet = lineDeltaPacket(in.u8(), x);
       if (x + packet.pixels > static_cast<std::size_t>(kWidth)) {
         return {"line " + str(y) + " writes past the right edge", {}};
       }
@@ -140,7 +147,7 @@ ChunkFinding checkByteRun(std::span<const std::uint8_t> payload) {
     std::size_t x = 0;
     for (std::size_t p = 0; p < packets; ++p) {
       if (!in.has(1)) return {kCutShort, {}};
-      const Packet packet = byteRunPacket(in.u8());
+      const Packet packet = byteRunPacket(in.u8(), x);
       if (x + packet.pixels > static_cast<std::size_t>(kWidth)) {
         return {"line " + str(static_cast<std::size_t>(y)) + " writes past the right edge", {}};
       }

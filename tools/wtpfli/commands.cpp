@@ -1,6 +1,8 @@
 #include "wtpfli/commands.hpp"
 
 #include <charconv>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -8,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "wtpfli/decode.hpp"
 #include "wtpfli/indexed_png.hpp"
 
 namespace wtp1::fli {
@@ -115,10 +118,22 @@ int runDecode(std::span<const std::string_view> args, std::ostream& err) {
   if (args.size() == 4 && (args[2] != "--frames" || !parseNumber(args[3], 0xFFFF, frames))) {
     return usageError(err, "decode takes only --frames N after its files");
   }
-  // Decoding must go through the game's own FLI player and the VGA stand-in, so that the
-  // pictures show what the game shows; it is wired in here once the player exists.
-  err << "wtpfli: decode is not available yet: it needs the game's FLI player\n";
-  return kExitFailed;
+  const std::filesystem::path outDir(args[1]);
+  std::error_code ec;
+  std::filesystem::create_directories(outDir, ec);
+  const DecodeResult result =
+      decodeWithPlayer(std::filesystem::path(args[0]), static_cast<int>(frames),
+                       [&outDir](int number, const IndexedFrame& frame) {
+                         char name[16];
+                         std::snprintf(name, sizeof name, "%04d.png", number);
+                         writeIndexedPng(outDir / name, frame);
+                       });
+  if (!result.complete) {
+    err << "wtpfli: " << args[0] << ": " << result.reason << " (" << result.framesDecoded
+        << " frames decoded before)\n";
+    return kExitFailed;
+  }
+  return kExitOk;
 }
 
 }  // namespace
