@@ -1,6 +1,7 @@
 #pragma once
 // Everything the game keeps for the whole run, over the stand-in PC.
 #include "display/display.hpp"
+#include "engine/engine_context.hpp"
 #include "engine/menu_state.hpp"
 #include "engine/play_state.hpp"
 #include "main/game_state.hpp"
@@ -8,6 +9,7 @@
 #include "media/fli_player.hpp"
 #include "platform/pc.hpp"
 #include "text/draw_context.hpp"
+#include "text/text_renderer.hpp"
 
 namespace wtp1::game {
 
@@ -15,7 +17,9 @@ struct Game {
   explicit Game(platform::Pc& machine)
       : pc(machine),
         display(machine.vga, machine.timer()),
-        player(machine, display, play, menu, draw) {}
+        player(machine, display, play, menu, draw),
+        text(machine.vga, draw),
+        engine{machine, text, draw, play, menu, player.nameRecord()} {}
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;
 
@@ -27,6 +31,8 @@ struct Game {
   engine::MenuState menu;
   text::DrawContext draw;
   media::FliPlayer player;
+  text::TextRenderer text;
+  engine::EngineContext engine;
 };
 
 }  // namespace wtp1::game

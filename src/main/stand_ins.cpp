@@ -2,6 +2,7 @@
 // cycle to run and show the animation. Each goes when its screen arrives.
 #include <optional>
 
+#include "engine/poll_key.hpp"
 #include "main/screens.hpp"
 #include "platform/program_end.hpp"
 
@@ -9,12 +10,7 @@ namespace wtp1::game {
 
 namespace {
 
-std::int16_t pollKeyCode(Game& game) {
-  const auto key = game.pc.keyboard.takeKey();
-  game.pc.keyboard.flushBuffer();
-  if (!key) return 0;
-  return key->character != 0 ? key->character : static_cast<std::int16_t>(key->scanCode * 256);
-}
+std::int16_t pollKeyCode(Game& game) { return engine::PollKey(game.pc.keyboard); }
 
 void copyWorkRows(Game& game, std::uint16_t page, int firstRow, int rows) {
   platform::Vga& vga = game.pc.vga;
