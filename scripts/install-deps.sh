@@ -10,6 +10,7 @@ packages=(
   console-data       # source of the code page 437 character sets
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xdotool x11-apps imagemagick  # the real-window test: X server, input, screenshot
+  espeak-ng          # the spoken sound effects, generated at build time
 )
 
 missing=()
