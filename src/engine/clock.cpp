@@ -26,7 +26,9 @@ void drawStatusText(EngineContext& engine, const std::array<std::uint8_t, N>& gl
   }
 }
 
-std::uint8_t digit(int value) { return static_cast<std::uint8_t>('0' + value); }
+std::uint8_t digit(int value) {
+  return static_cast<std::uint8_t>('0' + value);
+}
 
 }  // namespace
 

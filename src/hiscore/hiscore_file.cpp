@@ -208,7 +208,8 @@ bool SaveHiscoreFiles(Dos& dos, const HiscoreTable& table, HiscoreFileState& sta
     if (state.keepMainBackup) keepBackup(dos, kHiscoreFile, kBackupFile);
     if (state.keepExtraBackup) keepBackup(dos, kExtraFile, kExtraBackupFile);
     replaceFile(dos, kHiscoreFile, formatRecords(std::span(table).subspan(1, kStoredEntries)));
-    replaceFile(dos, kExtraFile, formatRecords(std::span(table).subspan(kExtraFirst, kExtraEntries)));
+    replaceFile(dos, kExtraFile,
+                formatRecords(std::span(table).subspan(kExtraFirst, kExtraEntries)));
   } catch (const DosError&) {
     return false;
   }

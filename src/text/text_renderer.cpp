@@ -78,8 +78,7 @@ void TextRenderer::PrintText(std::int16_t textFont, std::int16_t textFg, std::in
   draw_.fontSelector = static_cast<std::uint8_t>(textFont & 0xFF);
   const std::size_t count = textString.size() & 0xFF;  // the count is taken as 8 bits
   for (std::size_t i = 0; i < count; ++i) {
-    DrawGlyph(static_cast<std::uint8_t>(textString[i]),
-              static_cast<std::uint16_t>(offset + 2 * i));
+    DrawGlyph(static_cast<std::uint8_t>(textString[i]), static_cast<std::uint16_t>(offset + 2 * i));
   }
   draw_.fgColour = remembered;
   draw_.bgColour = remembered;

@@ -52,7 +52,8 @@ class HiscoreFileTest : public ::testing::Test {
   }
   bool allEmpty(const HiscoreTable& t) const {
     for (int i = 1; i < kTableEntries; ++i) {
-      if (t[static_cast<std::size_t>(i)] != HiscoreEntry{std::string(1, kEmptyName), 0}) return false;
+      if (t[static_cast<std::size_t>(i)] != HiscoreEntry{std::string(1, kEmptyName), 0})
+        return false;
     }
     return true;
   }
@@ -64,9 +65,9 @@ class HiscoreFileTest : public ::testing::Test {
 };
 
 TEST_F(HiscoreFileTest, BlocksFollowVariantAndGrid) {
-  EXPECT_EQ(hiscoreBase(0, 1), 8);    // variant A 3x3: entries 9..16
-  EXPECT_EQ(hiscoreBase(0, 11), 88);  // variant A 8x6: 89..96
-  EXPECT_EQ(hiscoreBase(1, 1), 96);   // variant B 3x3: 97..104
+  EXPECT_EQ(hiscoreBase(0, 1), 8);     // variant A 3x3: entries 9..16
+  EXPECT_EQ(hiscoreBase(0, 11), 88);   // variant A 8x6: 89..96
+  EXPECT_EQ(hiscoreBase(1, 1), 96);    // variant B 3x3: 97..104
   EXPECT_EQ(hiscoreBase(1, 10), 168);  // variant B 8x5: 169..176
   EXPECT_EQ(hiscoreBase(1, 11), 176);  // variant B 8x6: 177..184, the extra file
   EXPECT_EQ(kTableEntries, 185);
@@ -134,9 +135,9 @@ TEST_F(HiscoreFileTest, ReadingFollowsCommaSeparatedInput) {
     std::string line;
     HiscoreEntry entry;
   };
-  for (const Case& c : {Case{"\"A, B\",12\r\n", {"A, B", 12}}, Case{"  \"Lea\" , 7\r\n", {"Lea", 7}},
-                        Case{"Plain,9\r\n", {"Plain", 9}}, Case{"\"Lf\",8\n", {"Lf", 8}},
-                        Case{"\"Plus\",+4\r\n", {"Plus", 4}}}) {
+  for (const Case& c : {Case{"\"A, B\",12\r\n", {"A, B", 12}},
+                        Case{"  \"Lea\" , 7\r\n", {"Lea", 7}}, Case{"Plain,9\r\n", {"Plain", 9}},
+                        Case{"\"Lf\",8\n", {"Lf", 8}}, Case{"\"Plus\",+4\r\n", {"Plus", 4}}}) {
     std::array<HiscoreEntry, 2> records;
     bool damaged = false;
     EXPECT_EQ(parseRecords(c.line + "\"next\",1\r\n", records, damaged), 2) << c.line;

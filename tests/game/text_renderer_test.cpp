@@ -44,8 +44,9 @@ TEST_F(TextRendererTest, GlyphsAreTransparentOrOpaqueInTheChosenSet) {
       for (int bit = 0; bit < 8; ++bit) {
         std::uint8_t expected = 0;
         if (row < c.rows) {
-          expected = glyphBit('A', c.rows, row, bit) ? static_cast<std::uint8_t>(c.fg)
-                                                     : static_cast<std::uint8_t>(c.bg == c.fg ? 0 : c.bg);
+          expected = glyphBit('A', c.rows, row, bit)
+                         ? static_cast<std::uint8_t>(c.fg)
+                         : static_cast<std::uint8_t>(c.bg == c.fg ? 0 : c.bg);
         }
         ASSERT_EQ(pixel(40 + bit, 20 + row), expected)
             << "font " << c.font << " row " << row << " bit " << bit;
@@ -62,7 +63,8 @@ TEST_F(TextRendererTest, PositionsAreBytesOfFourPixels) {
     std::int16_t x, y;
     int drawnX, drawnY;
   };
-  for (const Case c : {Case{10, 5, 8, 5}, Case{8, 5, 8, 5}, Case{3, 0, 0, 0}, Case{16, 210, 16, 210}}) {
+  for (const Case c :
+       {Case{10, 5, 8, 5}, Case{8, 5, 8, 5}, Case{3, 0, 0, 0}, Case{16, 210, 16, 210}}) {
     display.ScreenTransition(3, 0);
     text.PrintText(1, 5, 6, c.y, c.x, "\xDB");  // the full block fills its cell
     EXPECT_EQ(pixel(c.drawnX, c.drawnY), 5) << c.x << "," << c.y;
@@ -96,7 +98,7 @@ TEST_F(TextRendererTest, EngineStringsStopAtTheTerminatorAndCanBeWalked) {
 
 TEST_F(TextRendererTest, OutlineBoxAndDoubleFrameTouchOnlyTheirLines) {
   draw.fgColour = draw.bgColour = 9;
-  text.DrawOutlineBox(byteOffset(260, 165), 12);  // the clock's box: x 259..308, y 165..184
+  text.DrawOutlineBox(byteOffset(260, 165), 12);     // the clock's box: x 259..308, y 165..184
   text.DrawDoubleFrame(byteOffset(8, 46), 41, 102);  // the menu's picture frame: 8..173 x 46..151
   auto lit = [&](int x, int y) { return pixel(x, y) == 9; };
   for (int x = 260; x <= 307; ++x) EXPECT_TRUE(lit(x, 165) && lit(x, 184)) << x;

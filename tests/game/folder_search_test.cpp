@@ -1,0 +1,140 @@
+#include "main/folder_search.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+namespace wtp1::game {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FolderSearchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("wtp1-search-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+  }
+  void TearDown() override {
+    game_.reset();
+    pc_.reset();
+    fs::remove_all(root_);
+  }
+
+  // Files named relative to a drive folder, e.g. {'C', "A/B/X.FLI"}; folders end with '/'.
+  void build(const std::multimap<char, std::string>& files) {
+    for (const auto& [drive, file] : files) {
+      const fs::path p = root_ / std::string(1, drive) / file;
+      if (file.back() == '/') {
+        fs::create_directories(p);
+      } else {
+        fs::create_directories(p.parent_path());
+        std::ofstream(p) << "x";
+      }
+    }
+    platform::PcConfig config;
+    for (const auto& [drive, file] : files)
+      config.dos.drives[drive] = root_ / std::string(1, drive);
+    config.dos.gameFolder = root_ / "C";
+    config.dos.saveFolder = root_ / "save";
+    pc_ = std::make_unique<platform::Pc>(clock_, config, audio_);
+    game_ = std::make_unique<Game>(*pc_);
+    fresh(menu::Title);
+  }
+
+  void fresh(std::int16_t kind) {
+    GameState& s = game_->state;
+    s.folderStack.fill("");
+    s.resumeName.clear();
+    s.searchDrive = 'Z';
+    s.searchDepth = 0;
+    s.menuItem = kind;
+  }
+
+  std::string search() {
+    FolderSearch(*game_);
+    return game_->state.animFolder;
+  }
+
+  fs::path root_;
+  platform::VirtualClock clock_;
+  platform::NullAudioOutput audio_;
+  std::unique_ptr<platform::Pc> pc_;
+  std::unique_ptr<Game> game_;
+};
+
+TEST_F(FolderSearchTest, FindsTheDeepestFolderFirstAndStepsOnToTheNext) {
+  build({{'C', "A/B/ONE.FLI"}, {'C', "A/TWO.FLI"}, {'C', "A/THREE.FLI"}, {'C', "E/F/FOUR.FLI"}});
+  EXPECT_EQ(search(), "C:\\A\\B");
+  EXPECT_EQ(game_->state.animMask, "C:\\A\\B\\*.fli");
+  EXPECT_EQ(game_->state.animCount, 1);
+  EXPECT_EQ(search(), "C:\\A");
+  EXPECT_EQ(game_->state.animCount, 2);
+  EXPECT_EQ(search(), "C:\\E\\F");
+  EXPECT_EQ(search(), "C:\\A\\B") << "around the drives to the first again";
+  EXPECT_EQ(game_->state.markedNumber, 0);
+  EXPECT_EQ(game_->state.listNext, 1);
+}
+
+TEST_F(FolderSearchTest, HigherDrivesComeFirstAndMissingOnesAreSkipped) {
+  build({{'C', "ANIM/A.FLI"}, {'F', "X/B.FLI"}, {'D', "ROOT.FLI"}});
+  EXPECT_EQ(search(), "F:\\X");
+  EXPECT_EQ(search(), "D:\\");
+  EXPECT_EQ(game_->state.animMask, "D:\\*.fli");
+  EXPECT_EQ(search(), "C:\\ANIM");
+  EXPECT_EQ(search(), "F:\\X");
+}
+
+TEST_F(FolderSearchTest, FoldersWithTwoOrThreeLetterExtensionsAreNeverEntered) {
+  build({{'C', "SKIP.AB/A.FLI"}, {'C', "SKIP.ABC/B.FLI"}, {'C', "TAKE.A/C.FLI"}});
+  EXPECT_EQ(search(), "C:\\TAKE.A");
+  EXPECT_EQ(search(), "C:\\TAKE.A") << "the only folder it may enter";
+}
+
+TEST_F(FolderSearchTest, HiddenFoldersAreNotEntered) {
+  build({{'C', ".hidden/A.FLI"}, {'C', "SHOWN/B.FLI"}});
+  EXPECT_EQ(search(), "C:\\SHOWN");
+  EXPECT_EQ(search(), "C:\\SHOWN");
+}
+
+TEST_F(FolderSearchTest, NothingAnywhereEndsAfterOneCycleEmpty) {
+  build({{'C', "A/B/"}, {'D', "NOTHING.TXT"}});
+  EXPECT_EQ(search(), "");
+  EXPECT_EQ(game_->state.searchDepth, 0);
+  EXPECT_EQ(game_->state.animMask, "\\*.fli");
+  EXPECT_EQ(search(), "") << "a further search runs the cycle again and ends";
+}
+
+TEST_F(FolderSearchTest, TheDepthLimitLeavesTheTenthLevelOut) {
+  std::string nine = "L1/L2/L3/L4/L5/L6/L7/L8/L9/";
+  build({{'C', nine + "NINE.FLI"}, {'C', nine + "L10/TEN.FLI"}});
+  EXPECT_EQ(search(), "C:\\L1\\L2\\L3\\L4\\L5\\L6\\L7\\L8\\L9");
+  EXPECT_EQ(search(), "C:\\L1\\L2\\L3\\L4\\L5\\L6\\L7\\L8\\L9")
+      << "the depth-9 folder is tested once per subfolder and once more at its end";
+  EXPECT_EQ(search(), "C:\\L1\\L2\\L3\\L4\\L5\\L6\\L7\\L8\\L9");
+}
+
+TEST_F(FolderSearchTest, TheExecutableSearchGoesDownToDriveA) {
+  build({{'C', "OTHER/"}, {'A', "GAMES/WTP/wtp1.exe"}});
+  fresh(menu::Preview);
+  EXPECT_EQ(search(), "A:\\GAMES\\WTP");
+}
+
+TEST_F(FolderSearchTest, ProgressIsShownForTheSearchFromTheSelectionScreen) {
+  build({{'C', "ANIM/A.FLI"}});
+  game_->display.SetPlanarMode();
+  fresh(menu::Search);
+  EXPECT_EQ(search(), "C:\\ANIM");
+  const auto pixel = [&](int x, int y) { return pc_->vga.plane(x & 3)[y * 80 + x / 4]; };
+  EXPECT_EQ(pixel(7, 4), 240);
+  EXPECT_EQ(pixel(240, 21), 255);
+  EXPECT_EQ(pixel(100, 5), 247) << "the bar of background colour";
+}
+
+}  // namespace
+}  // namespace wtp1::game
