@@ -14,6 +14,8 @@ void ComposePuzzleFrame(Game& game);
 void DrawEndPicture(Game& game);
 void EvaluateResult(Game& game);
 void PlaySoundEffect(Game& game, std::int16_t number);
+// A full-screen picture of the game folder into page 0 (flag 1: all its colours at once).
+void LoadPicture(Game& game, std::int16_t paletteFlag, const std::string& name);
 [[noreturn]] void QuitProgram(Game& game, std::int16_t animationOpen);
 
 }  // namespace wtp1::game
