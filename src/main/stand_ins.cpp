@@ -88,7 +88,7 @@ void DrawEndPicture(Game& game) {
 
 void EvaluateResult(Game&) {}
 
-void LoadPicture(Game&, std::int16_t, const std::string&) {}
+
 
 void PlaySoundEffect(Game& game, std::int16_t number) {
   game.state.lastSound = number;

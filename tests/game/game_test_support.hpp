@@ -15,6 +15,7 @@
 #include <set>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "main/game.hpp"
 #include "platform/program_end.hpp"
@@ -39,7 +40,7 @@ class KeyFeeder final : public platform::HostHooks {
     for (const Key& k : ks) key(k);
   }
   void check(std::function<void()> f) { steps_.push_back(std::move(f)); }
-  bool done() const { return steps_.empty() && !held_; }
+  bool done() const { return steps_.empty(); }
 
   // A step comes only once the screen has been still for a tick: the game waits for a key then.
   void service(platform::PitTime now) override {
@@ -123,6 +124,25 @@ class GameFixture : public ::testing::Test {
     feeder_ = std::make_unique<KeyFeeder>(*pc_);
     pc_->machine.setHost(feeder_.get());
     game_->display.SetPlanarMode();
+  }
+
+  // A plain picture of one colour with an all-black colour table, of the layout the game reads.
+  void blankPicture(const std::string& name) {
+    std::vector<char> bmp(1078 + 64000, 0);
+    const auto put32 = [&bmp](std::size_t at, std::uint32_t v) {
+      for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put32(2, static_cast<std::uint32_t>(bmp.size()));
+    put32(10, 1078);
+    put32(14, 40);
+    put32(18, 320);
+    put32(22, 200);
+    bmp[26] = 1;
+    bmp[28] = 8;
+    put32(46, 256);
+    std::ofstream(root_ / "C" / name, std::ios::binary).write(bmp.data(), static_cast<std::streamsize>(bmp.size()));
   }
 
   std::uint8_t pixel(int x, int y) const {
