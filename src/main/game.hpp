@@ -2,12 +2,15 @@
 // Everything the game keeps for the whole run, over the stand-in PC.
 #include "display/display.hpp"
 #include "engine/engine_context.hpp"
+#include "hiscore/hiscore_file.hpp"
 #include "engine/menu_state.hpp"
 #include "engine/play_state.hpp"
 #include "main/game_state.hpp"
 #include "main/random.hpp"
 #include "media/fli_player.hpp"
 #include "platform/pc.hpp"
+#include "sound/error_trap.hpp"
+#include "sound/sound_blaster.hpp"
 #include "text/draw_context.hpp"
 #include "text/text_renderer.hpp"
 
@@ -19,7 +22,9 @@ struct Game {
         display(machine.vga, machine.timer()),
         player(machine, display, play, menu, draw),
         text(machine.vga, draw),
-        engine{machine, text, draw, play, menu, player.nameRecord()} {}
+        engine{machine, text, draw, play, menu, player.nameRecord()},
+        soundBlaster(machine),
+        trap(machine, soundBlaster, player, state.scratchText) {}
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;
 
@@ -33,6 +38,12 @@ struct Game {
   media::FliPlayer player;
   text::TextRenderer text;
   engine::EngineContext engine;
+  sound::SoundBlaster soundBlaster;
+  std::vector<std::uint8_t> soundBuffer = std::vector<std::uint8_t>(sound::kSoundBufferBytes);
+  sound::ErrorTrap trap;
+  hiscore::HiscoreTable hiscores;
+  hiscore::HiscoreFileState hiscoreFiles;
+  bool closing = false;  // the window was closed: the exit asks nothing more
 };
 
 }  // namespace wtp1::game

@@ -5,6 +5,7 @@
 #include "main/grids.hpp"
 #include "main/screens.hpp"
 #include "main/shuffle.hpp"
+#include "selection/selection_screen.hpp"
 #include "platform/program_end.hpp"
 
 namespace wtp1::game {
@@ -133,7 +134,7 @@ void SelectionCycle(Game& game) {
   s.pageFlag = 0;
   game.display.ShowPage(0);
   do {
-    SelectAnimation(game);
+    selection::SelectAnimation(game);
     game.display.ScreenTransition(2, game.draw.drawPageOffset);
   } while (s.menuItem >= menu::Search);
 
@@ -162,16 +163,19 @@ int MainProgram(platform::Pc& pc) {
   GameState& s = game->state;
   game->random.seed(pc.timer().randomSeed());
   s.startFolder = pc.dos.currentFolder();
-  try {
-    StartUp(*game);
-    s.menuItem = menu::Preview;
-    s.typedNumber.clear();
-    s.markedNumber = 0;
-    s.listNext = 1;
-    while (true) SelectionCycle(*game);
-  } catch (const platform::WindowClosed&) {
-    QuitProgram(*game, 1);  // closing the window is the player's way out too
-  }
+  return game->trap.Run([&game, &s]() -> int {
+    try {
+      StartUp(*game);
+      s.menuItem = menu::Preview;
+      s.typedNumber.clear();
+      s.markedNumber = 0;
+      s.listNext = 1;
+      while (true) SelectionCycle(*game);
+    } catch (const platform::WindowClosed&) {
+      game->closing = true;  // closing the window is the player's way out too
+      QuitProgram(*game, 1);
+    }
+  });
 }
 
 }  // namespace wtp1::game

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "engine/poll_key.hpp"
+#include "main/folder_search.hpp"
 #include "main/screens.hpp"
 #include "platform/program_end.hpp"
 
@@ -32,34 +33,21 @@ std::uint16_t choosePage(Game& game) {
 
 }  // namespace
 
+// The start-up's devices and first folder search, without its opening sequence and title yet.
 void StartUp(Game& game) {
   GameState& s = game.state;
   game.display.SetPlanarMode();
   game.display.ScreenTransition(0, 0);
-  s.animFolder = game.pc.dos.currentFolder();
-  if (s.animFolder.back() != '\\') s.animFolder += '\\';
-  s.animFolder += "ANIM";
-  s.animMask = s.animFolder + "\\*.fli";
-  s.animCount = 0;
-  try {
-    for (auto name = game.pc.dos.findFirst(s.animMask); name; name = game.pc.dos.findNext()) {
-      ++s.animCount;
-    }
-  } catch (const platform::DosError&) {
-    s.animFolder.clear();
-  }
+  game.soundBlaster.DetectSoundBlaster(s.soundPort);
+  hiscore::LoadHiscores(game.pc.dos, game.hiscores, game.hiscoreFiles);
+  game.trap.CheckMouse();
+  s.folderStack.fill("");
+  s.resumeName.clear();
+  s.searchDrive = 'Z';
+  s.searchDepth = 0;
   s.menuItem = menu::Title;
-}
-
-void SelectAnimation(Game& game) {
-  GameState& s = game.state;
-  std::optional<std::string> first;
-  try {
-    if (!s.animFolder.empty()) first = game.pc.dos.findFirst(s.animMask);
-  } catch (const platform::DosError&) {
-  }
-  s.animPath = first ? s.animFolder + "\\" + *first + '\0' + "   1" : std::string();
-  s.menuItem = menu::Preview;
+  FolderSearch(game);
+  game.display.ScreenTransition(2, 0);
 }
 
 void PuzzleMenu(Game& game) {
@@ -87,21 +75,5 @@ void DrawEndPicture(Game& game) {
 }
 
 void EvaluateResult(Game&) {}
-
-
-
-void PlaySoundEffect(Game& game, std::int16_t number) {
-  game.state.lastSound = number;
-}
-
-void QuitProgram(Game& game, std::int16_t animationOpen) {
-  if (animationOpen == 1) game.player.CloseFli();
-  game.display.ScreenTransition(2, game.draw.drawPageOffset);
-  game.pc.vga.setMode(platform::VideoMode::text80x25);
-  const std::string& start = game.state.startFolder;
-  game.pc.dos.selectDrive(start[0]);
-  game.pc.dos.changeFolder(start);
-  platform::endProgram(0);
-}
 
 }  // namespace wtp1::game

@@ -121,6 +121,7 @@ class GameFixture : public ::testing::Test {
     pc_ = std::make_unique<platform::Pc>(clock_, config, audio_);
     game_ = std::make_unique<game::Game>(*pc_);
     game_->state.startFolder = "C:\\";
+    game_->state.soundPort = 544;  // as with a card, so lastSound keeps each effect's number
     feeder_ = std::make_unique<KeyFeeder>(*pc_);
     pc_->machine.setHost(feeder_.get());
     game_->display.SetPlanarMode();

@@ -1,0 +1,49 @@
+#include "hiscore/hiscore_save.hpp"
+
+#include <cctype>
+
+#include "main/menu_line.hpp"
+#include "main/screens.hpp"
+
+namespace wtp1::hiscore {
+
+namespace {
+
+void showDialog(game::Game& game) {
+  game::GameState& s = game.state;
+  game.display.ScreenTransition(2, game.draw.drawPageOffset);
+  game::LoadPicture(game, 1, "tobel.bmp");
+  s.textFont = 1;
+  game::Print(game, 16, 22, 249, "Wimmo");
+  game::Print(game, 16, 40, 249, "Tolvaris");
+  game::Print(game, 16, 58, 249, "Puzzle");
+  game::PrintOn(game, 8, 136, 249, 247, " Das eingestellte Laufwerk ist NICHT ");
+  game::PrintOn(game, 8, 152, 249, 247, " zum Speichern der Hitliste bereit!  ");
+  game::PrintOn(game, 8, 168, 249, 247, "   (N)euversuch  /  andere Taste     ");
+  display::Display& d = game.display;
+  for (std::int16_t x = 7; x <= 304; ++x) d.PlotPixel(255, x, 135);
+  for (std::int16_t y = 136; y <= 184; ++y) d.PlotPixel(255, 7, y);
+  for (std::int16_t x = 8; x <= 304; ++x) d.PlotPixel(240, x, 184);
+  for (std::int16_t y = 136; y <= 184; ++y) d.PlotPixel(240, 304, y);
+  game::PlaySoundEffect(game, 7);
+  const auto key = game.pc.keyboard.readKey();
+  s.textString.assign(1, static_cast<char>(std::toupper(key.character)));
+}
+
+}  // namespace
+
+void SaveHiscores(game::Game& game) {
+  game.state.animFolder.assign(1, 'a');  // the marker the error trap reads
+  game.state.scratchText = game.state.animFolder;
+  if (SaveHiscoreFiles(game.pc.dos, game.hiscores, game.hiscoreFiles)) {
+    game.state.textString.clear();
+    return;
+  }
+  if (game.closing) {  // the window is gone: nobody is there to answer
+    game.state.textString.clear();
+    return;
+  }
+  showDialog(game);
+}
+
+}  // namespace wtp1::hiscore

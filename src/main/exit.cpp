@@ -1,0 +1,50 @@
+// The one normal way out of the program, and the sound effects every screen calls.
+#include "hiscore/hiscore_save.hpp"
+#include "main/menu_line.hpp"
+#include "main/screens.hpp"
+#include "platform/program_end.hpp"
+#include "sound/sound_effects.hpp"
+
+namespace wtp1::game {
+
+namespace {
+
+constexpr std::int16_t kGoodbyeWaitMs = 2000;
+
+void markEscape(Game& game) {
+  GameState& s = game.state;
+  s.textFont = 1;
+  if (s.menuItem == menu::Title) {
+    Print(game, 152, 165, 241, "Beginn");
+    Print(game, 256, 165, 241, "Escape");
+    Print(game, 256, 165, 249, "Escape");
+  } else if (s.menuItem == menu::Search) {
+    s.menuItem = menu::Escape;
+    DrawMenuLine(game);
+  }
+}
+
+}  // namespace
+
+void PlaySoundEffect(Game& game, std::int16_t number) {
+  sound::PlaySoundEffect(game.pc, game.soundBlaster, game.soundBuffer, number,
+                         game.state.soundPort, game.state.lastSound);
+}
+
+void QuitProgram(Game& game, std::int16_t animationOpen) {
+  GameState& s = game.state;
+  if (!game.closing) markEscape(game);
+  if (s.lastSound == sound::kGoodbyeSound) game.pc.timer().waitMilliseconds(kGoodbyeWaitMs);
+  if (animationOpen == 1) game.player.CloseFli();
+  do {
+    hiscore::SaveHiscores(game);
+  } while (s.textString == "N");
+  game.display.ScreenTransition(2, game.draw.drawPageOffset);
+  game.pc.vga.setMode(platform::VideoMode::text80x25);
+  game.soundBlaster.StopSoundDriver();
+  game.pc.dos.selectDrive(s.startFolder.empty() ? 'C' : s.startFolder[0]);
+  if (!s.startFolder.empty()) game.pc.dos.changeFolder(s.startFolder);
+  platform::endProgram(0);
+}
+
+}  // namespace wtp1::game
