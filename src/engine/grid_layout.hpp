@@ -10,7 +10,7 @@ namespace wtp1::engine {
 
 inline constexpr int kGridCount = 11;
 inline constexpr int kMaxSlots = 48;
-inline constexpr int kPuzzleTop = 10;      // rows 10..189 hold the puzzle
+inline constexpr int kPuzzleTop = 10;  // rows 10..189 hold the puzzle
 inline constexpr int kPuzzleHeight = 180;
 inline constexpr int kRowBytes = 80;
 

@@ -1,0 +1,49 @@
+#pragma once
+// The tile compositor and puzzle play: once per animation frame it builds the whole puzzle in the
+// hidden page from the decoded frame, draws the overlays, reads one key and the pointer, and
+// selects and swaps tiles by the rules of the variant in play.
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "engine/compositor_draw.hpp"
+#include "engine/engine_context.hpp"
+#include "engine/grid_layout.hpp"
+
+namespace wtp1::engine {
+
+inline constexpr std::uint8_t kPlayNumberHelp = 0x48;
+inline constexpr std::uint8_t kPlayPause = 0x50;
+
+// What ComposePuzzleFrame may leave in command besides the frame's key code.
+inline constexpr std::int16_t kCommandSelection = 13;
+inline constexpr std::int16_t kCommandSolved = 4;
+inline constexpr std::int16_t kCommandTimeOver = 5;
+
+// The pointer's reach: every position keeps at least 8 pixels into the grid.
+inline constexpr int kPointerTop = 18;
+inline constexpr int kPointerBottom = 182;
+
+using TilePermutation = std::array<std::int16_t, kMaxSlots>;
+
+// One puzzle frame into the page pageFlag names (the flag is toggled). command receives the key
+// read, 13 after a selection (left button or Enter), 4 once solved, 5 once the time is over.
+void ComposePuzzleFrame(EngineContext& engine, std::int16_t& command, std::int16_t& pageFlag,
+                        std::int16_t gridIndex, TilePermutation& tilePerm);
+
+enum class SelectionResult : std::uint8_t {
+  framed,    // a tile is framed now and its frame must be drawn at once
+  unframed,  // the frame went away
+  swapped,   // two tiles were exchanged; endFlag tells whether that solved the puzzle
+  ignored,   // variant B: not a neighbour of the framed slot
+};
+
+// The click on slot under the rules of variant A (any two tiles) or B (neighbours only, the
+// frame travels with the tile, a click on it steps the last move back and forth).
+SelectionResult SelectSlot(PlayState& play, bool variantB, const GridLayout& grid,
+                           std::span<std::int16_t> tilePerm, int slot);
+
+// Solved when every slot holds its own tile (low byte compared).
+bool IsSolved(const GridLayout& grid, std::span<const std::int16_t> tilePerm);
+
+}  // namespace wtp1::engine

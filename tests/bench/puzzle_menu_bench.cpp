@@ -1,0 +1,75 @@
+// Time of one puzzle menu frame on each page (the half-size copy, the input polls, the release
+// check), and of a frame that turns the drum; virtual time, so the polls cost no waiting.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "display/display.hpp"
+#include "engine/puzzle_menu.hpp"
+#include "platform/audio.hpp"
+#include "platform/clock.hpp"
+#include "platform/pc.hpp"
+
+namespace wtp1::engine {
+namespace {
+
+platform::PcConfig benchConfig() {
+  platform::PcConfig c;
+  const auto folder = std::filesystem::temp_directory_path();
+  c.dos.drives = {{'C', folder}};
+  c.dos.gameFolder = folder;
+  c.dos.saveFolder = folder / "save";
+  c.soundBlasterEnabled = false;
+  return c;
+}
+
+struct Rig {
+  explicit Rig(std::int16_t page) : pc(clock, benchConfig(), audio) {
+    display.SetPlanarMode();
+    draw.fgColour = draw.bgColour = 77;
+    constexpr char kName[] = "NIM\\KATZE.FLI\0  12\0\0!";
+    for (std::size_t i = 0; i < name.size(); ++i) name[i] = static_cast<std::uint8_t>(kName[i]);
+    std::int16_t command = page;
+    PuzzleMenu(engine, command);
+  }
+
+  platform::VirtualClock clock;
+  platform::NullAudioOutput audio;
+  platform::Pc pc;
+  display::Display display{pc.vga, pc.timer()};
+  text::DrawContext draw;
+  PlayState play;
+  MenuState menu;
+  text::TextRenderer text{pc.vga, draw};
+  media::NameRecord name{};
+  EngineContext engine{pc, text, draw, play, menu, name};
+};
+
+void BM_PuzzleMenuFrame(benchmark::State& state) {
+  Rig rig(static_cast<std::int16_t>(state.range(0)));
+  for (auto _ : state) {
+    std::int16_t command = 0;
+    PuzzleMenu(rig.engine, command);
+    benchmark::DoNotOptimize(command);
+  }
+}
+BENCHMARK(BM_PuzzleMenuFrame)
+    ->ArgName("page")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_PuzzleMenuFrameTurningTheDrum(benchmark::State& state) {
+  Rig rig(1);
+  for (auto _ : state) {
+    rig.pc.mouse.move(0, 2);
+    std::int16_t command = 0;
+    PuzzleMenu(rig.engine, command);
+    benchmark::DoNotOptimize(command);
+  }
+}
+BENCHMARK(BM_PuzzleMenuFrameTurningTheDrum)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace wtp1::engine

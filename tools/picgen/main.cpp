@@ -1,0 +1,82 @@
+// picgen OUTDIR [--only NAME]: paints the game's background pictures and writes them into OUTDIR
+// as BMP files under the names the game opens.
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "media/bmp_loader.hpp"
+#include "picgen/picture.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace wtp1;
+
+struct Options {
+  fs::path outDir;
+  std::string only;
+};
+
+bool parse(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--only" && i + 1 < argc) {
+      options.only = argv[++i];
+    } else if (!arg.starts_with("--") && options.outDir.empty()) {
+      options.outDir = arg;
+    } else {
+      return false;
+    }
+  }
+  return !options.outDir.empty();
+}
+
+// Written beside the target and renamed, so a build never leaves half a file behind.
+void writeFile(const fs::path& target, const std::vector<std::uint8_t>& bytes) {
+  const fs::path temporary = target.string() + ".part";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) throw std::runtime_error(temporary.string() + ": cannot write");
+  }
+  fs::rename(temporary, target);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!parse(argc, argv, options)) {
+    std::cerr << "usage: picgen OUTDIR [--only NAME]\n";
+    return 2;
+  }
+  try {
+    fs::create_directories(options.outDir);
+    const auto start = std::chrono::steady_clock::now();
+    bool found = options.only.empty();
+    for (const picgen::PictureSpec& spec : picgen::backgroundPictures()) {
+      if (!options.only.empty() && spec.fileName != options.only) continue;
+      found = true;
+      const auto bytes = picgen::encodeBmp(picgen::reduce(spec.paint()));
+      // The game reads one layout only; a file it would refuse must not reach its folder.
+      if (!media::IsAcceptedBmpLayout(bytes, bytes.size())) {
+        throw std::logic_error(std::string(spec.fileName) + ": not of the layout the game reads");
+      }
+      writeFile(options.outDir / spec.fileName, bytes);
+      std::cout << spec.fileName << ": " << spec.subject << "\n";
+    }
+    if (!found) throw std::runtime_error("no picture named " + options.only);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    std::cout << "picgen: " << took.count() << " s\n";
+  } catch (const std::exception& failure) {
+    std::cerr << "picgen: " << failure.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
