@@ -82,6 +82,11 @@ struct GameState {
   std::string resumeName;
   std::array<std::string, kFolderStackSize> folderStack;
 
+  // Evaluation of a solved game.
+  std::int16_t gameSeconds = 0;
+  std::int16_t hiscoreBase = 0;
+  std::int16_t hiscoreNewPlace = 0;
+
   // Sound.
   std::int16_t soundPort = 255;
   std::int16_t lastSound = 0;

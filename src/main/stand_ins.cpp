@@ -74,6 +74,5 @@ void DrawEndPicture(Game& game) {
   if (key == 27) game.state.command = cmd::Quit;
 }
 
-void EvaluateResult(Game&) {}
 
 }  // namespace wtp1::game

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "main/game.hpp"
+#include "platform/scancodes.hpp"
 #include "platform/program_end.hpp"
 
 namespace wtp1::test {
@@ -86,6 +87,14 @@ inline constexpr KeyFeeder::Key kPgDn{0x51, true};
 inline constexpr KeyFeeder::Key kPgUp{0x49, true};
 constexpr KeyFeeder::Key digitKey(int d) {
   return {static_cast<std::uint8_t>(d == 0 ? 0x0B : 0x01 + d)};
+}
+
+// The keys that type a text on the US layout.
+inline void typeText(KeyFeeder& feeder, std::string_view text) {
+  for (const char c : text) {
+    const auto key = platform::scanCodeForCharacter(static_cast<std::uint8_t>(c));
+    if (key) feeder.key({key->first, false, key->second});
+  }
 }
 
 class GameFixture : public ::testing::Test {
