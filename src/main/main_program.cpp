@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/puzzle_menu.hpp"
 #include "main/grids.hpp"
 #include "main/screens.hpp"
 #include "main/shuffle.hpp"
@@ -109,7 +110,7 @@ void PuzzleMenuLoop(Game& game) {
   bool first = true;
   do {
     playFrame(game);
-    PuzzleMenu(game);
+    engine::PuzzleMenu(game.engine, game.state.command);
     if (first) {
       PlaySoundEffect(game, 1);
       first = false;

@@ -8,7 +8,6 @@
 namespace wtp1::game {
 
 void StartUp(Game& game);
-void PuzzleMenu(Game& game);
 void ComposePuzzleFrame(Game& game);
 void DrawEndPicture(Game& game);
 void EvaluateResult(Game& game);

@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "engine/poll_key.hpp"
-#include "main/folder_search.hpp"
 #include "main/screens.hpp"
 #include "platform/program_end.hpp"
 
@@ -32,35 +31,6 @@ std::uint16_t choosePage(Game& game) {
 }
 
 }  // namespace
-
-// The start-up's devices and first folder search, without its opening sequence and title yet.
-void StartUp(Game& game) {
-  GameState& s = game.state;
-  game.display.SetPlanarMode();
-  game.display.ScreenTransition(0, 0);
-  game.soundBlaster.DetectSoundBlaster(s.soundPort);
-  hiscore::LoadHiscores(game.pc.dos, game.hiscores, game.hiscoreFiles);
-  game.trap.CheckMouse();
-  s.folderStack.fill("");
-  s.resumeName.clear();
-  s.searchDrive = 'Z';
-  s.searchDepth = 0;
-  s.menuItem = menu::Title;
-  FolderSearch(game);
-  game.display.ScreenTransition(2, 0);
-}
-
-void PuzzleMenu(Game& game) {
-  GameState& s = game.state;
-  if (s.command != cmd::MenuOpen) {
-    game.menu.menuPage = static_cast<std::uint8_t>(s.command);
-    s.command = cmd::MenuOpen;
-  }
-  copyWorkRows(game, display::kPage0, 0, 200);
-  const std::int16_t key = pollKeyCode(game);
-  if (key == 27) s.command = cmd::Quit;
-  if (key == 13) s.command = game.menu.menuPage == 2 ? cmd::Back : cmd::StartBase + 9;
-}
 
 void ComposePuzzleFrame(Game& game) {
   copyWorkRows(game, choosePage(game), 10, 180);

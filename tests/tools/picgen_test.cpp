@@ -38,10 +38,10 @@ struct Rendered {
 const Rendered& rendered(std::string_view fileName) {
   static const std::map<std::string, Rendered, std::less<>> all = [] {
     std::map<std::string, Rendered, std::less<>> out;
-    for (const PictureSpec& spec : backgroundPictures()) {
-      Picture picture = reduce(spec.paint());
+    for (const PictureRecipe& recipe : backgroundPictures()) {
+      Picture picture = reduce(recipe.paint());
       std::vector<std::uint8_t> file = encodeBmp(picture);
-      out.emplace(std::string(spec.fileName), Rendered{std::move(picture), std::move(file)});
+      out.emplace(std::string(recipe.fileName), Rendered{std::move(picture), std::move(file)});
     }
     return out;
   }();
@@ -186,7 +186,7 @@ std::vector<Place> places() {
 
 std::vector<std::string> pictureNames() {
   std::vector<std::string> names;
-  for (const PictureSpec& spec : backgroundPictures()) names.emplace_back(spec.fileName);
+  for (const PictureRecipe& recipe : backgroundPictures()) names.emplace_back(recipe.fileName);
   return names;
 }
 
@@ -232,30 +232,30 @@ TEST(PicgenInterfaceColoursTest, ColoursThatMeetStayApart) {
       {"a blinking hiscore row", kList, kDimmed, 0, 16},
       {"a chosen title-screen item turns from message to title colour", kMessage, kTitle, 0, 16},
   };
-  for (const PictureSpec& spec : backgroundPictures()) {
-    const Palette& palette = rendered(spec.fileName).picture.palette;
+  for (const PictureRecipe& recipe : backgroundPictures()) {
+    const Palette& palette = rendered(recipe.fileName).picture.palette;
     for (const PairCase& c : cases) {
       const Rgb6 a = palette[c.a];
       const Rgb6 b = palette[c.b];
       if (c.minContrast > 0) {
-        EXPECT_GE(contrast(a, b), c.minContrast) << spec.fileName << ": " << c.why;
+        EXPECT_GE(contrast(a, b), c.minContrast) << recipe.fileName << ": " << c.why;
       }
       if (c.minDistance > 0) {
-        EXPECT_GE(distance(a, b), c.minDistance) << spec.fileName << ": " << c.why;
+        EXPECT_GE(distance(a, b), c.minDistance) << recipe.fileName << ": " << c.why;
       }
     }
-    EXPECT_GT(luminance(palette[kLightEdge]), luminance(palette[kField])) << spec.fileName;
-    EXPECT_GT(luminance(palette[kField]), luminance(palette[kDarkEdge])) << spec.fileName;
+    EXPECT_GT(luminance(palette[kLightEdge]), luminance(palette[kField])) << recipe.fileName;
+    EXPECT_GT(luminance(palette[kField]), luminance(palette[kDarkEdge])) << recipe.fileName;
   }
 }
 
 TEST(PicgenInterfaceColoursTest, AlikeInEveryPicture) {
   const Palette& first = rendered("wasser.bmp").picture.palette;
-  for (const PictureSpec& spec : backgroundPictures()) {
-    const Palette& palette = rendered(spec.fileName).picture.palette;
+  for (const PictureRecipe& recipe : backgroundPictures()) {
+    const Palette& palette = rendered(recipe.fileName).picture.palette;
     EXPECT_TRUE(
         std::equal(first.begin() + kPictureColours, first.end(), palette.begin() + kPictureColours))
-        << spec.fileName;
+        << recipe.fileName;
   }
 }
 
@@ -273,6 +273,38 @@ struct TempFolder {
   TempFolder& operator=(const TempFolder&) = delete;
   fs::path root;
 };
+
+// Flat colours that are already on the DAC's steps come out exactly; a gradient with more colours
+// than the palette holds comes out close, and never in an interface colour.
+TEST(PicgenReduceTest, FlatColoursExactlyAndGradientsClosely) {
+  const Rgb6 flat[] = {{0, 0, 0}, {63, 63, 63}, {20, 41, 7}, {63, 0, 32}};
+  Canvas patches;
+  patches.fill([&](Point p) {
+    const Rgb6 c = flat[static_cast<std::size_t>(p.x) / 80];
+    return rgb6(c.r, c.g, c.b);
+  });
+  const Picture reducedPatches = reduce(patches);
+  for (int y = 0; y < kHeight; y += 7) {
+    for (int x = 0; x < kWidth; ++x) {
+      ASSERT_EQ(reducedPatches.palette[reducedPatches.at(x, y)], flat[x / 80]) << x << ", " << y;
+    }
+  }
+
+  Canvas gradient;
+  gradient.fill([](Point p) { return Colour{p.x / kWidth, p.y / kHeight, 1 - p.x / kWidth}; });
+  const Picture reducedGradient = reduce(gradient);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const std::uint8_t index = reducedGradient.at(x, y);
+      ASSERT_LT(index, kPictureColours);
+      const Colour painted = gradient.at(x, y);
+      const Rgb6 got = reducedGradient.palette[index];
+      const double error =
+          std::hypot(got.r - 63 * painted.r, got.g - 63 * painted.g, got.b - 63 * painted.b);
+      ASSERT_LT(error, 6) << "(" << x << ", " << y << ")";
+    }
+  }
+}
 
 class PicgenPictureTest : public ::testing::TestWithParam<std::string> {};
 

@@ -60,16 +60,16 @@ int main(int argc, char** argv) {
     fs::create_directories(options.outDir);
     const auto start = std::chrono::steady_clock::now();
     bool found = options.only.empty();
-    for (const picgen::PictureSpec& spec : picgen::backgroundPictures()) {
-      if (!options.only.empty() && spec.fileName != options.only) continue;
+    for (const picgen::PictureRecipe& recipe : picgen::backgroundPictures()) {
+      if (!options.only.empty() && recipe.fileName != options.only) continue;
       found = true;
-      const auto bytes = picgen::encodeBmp(picgen::reduce(spec.paint()));
+      const auto bytes = picgen::encodeBmp(picgen::reduce(recipe.paint()));
       // The game reads one layout only; a file it would refuse must not reach its folder.
       if (!media::IsAcceptedBmpLayout(bytes, bytes.size())) {
-        throw std::logic_error(std::string(spec.fileName) + ": not of the layout the game reads");
+        throw std::logic_error(std::string(recipe.fileName) + ": not of the layout the game reads");
       }
-      writeFile(options.outDir / spec.fileName, bytes);
-      std::cout << spec.fileName << ": " << spec.subject << "\n";
+      writeFile(options.outDir / recipe.fileName, bytes);
+      std::cout << recipe.fileName << ": " << recipe.subject << "\n";
     }
     if (!found) throw std::runtime_error("no picture named " + options.only);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;

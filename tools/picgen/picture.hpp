@@ -50,13 +50,13 @@ Picture reduce(const Canvas& canvas);
 // An uncompressed 8-bit bottom-up BMP with a 40-byte information header and all 256 colours.
 std::vector<std::uint8_t> encodeBmp(const Picture& picture);
 
-struct PictureSpec {
+struct PictureRecipe {
   std::string_view fileName;  // as the game opens it, lower case on the host
   std::string_view subject;
   Canvas (*paint)();
 };
 
-std::vector<PictureSpec> backgroundPictures();
+std::vector<PictureRecipe> backgroundPictures();
 
 Canvas paintWater();
 Canvas paintCactus();
