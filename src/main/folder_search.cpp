@@ -156,7 +156,9 @@ class Walk {
       }
       if (!found_) s_.folderStack[0].clear();
     }
-    driveTest();
+    // After a find in a drive's root the search ends here; the next one tests its drive when it
+    // starts. Testing it now would end the program when the lower drives are missing.
+    if (!found_) driveTest();
     depth_ = 0;
     s_.resumeName.clear();
     root_ = driveRoot(s_.searchDrive);

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "engine/compositor.hpp"
+#include "engine/end_picture.hpp"
 #include "engine/puzzle_menu.hpp"
 #include "main/grids.hpp"
 #include "main/screens.hpp"
@@ -38,7 +40,7 @@ void runPlayLoop(Game& game) {
   do {
     playFrame(game);
     const std::int16_t flag = s.pageFlag;
-    ComposePuzzleFrame(game);
+    engine::ComposePuzzleFrame(game.engine, s.command, s.pageFlag, s.gridIndex, s.tilePerm);
     showDrawnPage(game, flag);
     if (s.command == cmd::Solved || s.command == cmd::TimeOver) {
       s.endStatus = s.command;
@@ -125,7 +127,7 @@ void SolutionLoop(Game& game) {
   do {
     playFrame(game);
     const std::int16_t flag = s.pageFlag;
-    DrawEndPicture(game);
+    engine::DrawEndPicture(game.engine, s.pageFlag, s.command);
     showDrawnPage(game, flag);
   } while (s.command <= cmd::TimeOver);
 }

@@ -1,6 +1,5 @@
 #pragma once
-// The screens and services the main program calls. Those whose own code is not in place yet are
-// stand-ins of a few lines, so the cycle runs and shows the animation.
+// The screens and services of the game flow that the other screens call.
 #include <cstdint>
 
 #include "main/game.hpp"
@@ -8,8 +7,6 @@
 namespace wtp1::game {
 
 void StartUp(Game& game);
-void ComposePuzzleFrame(Game& game);
-void DrawEndPicture(Game& game);
 void EvaluateResult(Game& game);
 void PlaySoundEffect(Game& game, std::int16_t number);
 // A full-screen picture of the game folder into page 0 (flag 1: all its colours at once).

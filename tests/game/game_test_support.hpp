@@ -41,6 +41,12 @@ class KeyFeeder final : public platform::HostHooks {
     for (const Key& k : ks) key(k);
   }
   void check(std::function<void()> f) { steps_.push_back(std::move(f)); }
+  // Holds the following steps back until the condition is met.
+  void waitFor(std::function<bool()> condition) {
+    steps_.push_back([this, condition = std::move(condition)] {
+      if (!condition()) blocked_ = true;
+    });
+  }
   bool done() const { return steps_.empty(); }
 
   // A step comes only once the screen has been still for a tick: the game waits for a key then.
@@ -58,9 +64,9 @@ class KeyFeeder final : public platform::HostHooks {
       return;
     }
     if (steps_.empty()) return;
-    auto step = std::move(steps_.front());
-    steps_.pop_front();
-    step();
+    blocked_ = false;
+    steps_.front()();
+    if (!blocked_) steps_.pop_front();
   }
 
  private:
@@ -73,6 +79,7 @@ class KeyFeeder final : public platform::HostHooks {
   platform::Pc& pc_;
   std::deque<std::function<void()>> steps_;
   std::optional<Key> held_;
+  bool blocked_ = false;
   platform::PitTime next_ = 0;
   std::uint64_t generation_ = 0;
   platform::PitTime stillSince_ = 0;
