@@ -158,8 +158,8 @@ TEST_F(WholeGameTest, ErrorScreensEndWithCodeOne) {
     EXPECT_EQ(lines[9], c.message);
     const std::string prompt = "Bitte eine Taste dr\xC3\xBC" "cken.";
     EXPECT_EQ(lines[11].substr(0, prompt.size()), prompt);
-    // Column 29 of the screen; the line is UTF-8, where the ü takes two bytes.
-    EXPECT_EQ(lines[11].substr(30, std::string(c.number).size()), c.number) << lines[11];
+    // Column 29 of the screen (the sign), byte 29 of the line: the ü takes two bytes.
+    EXPECT_EQ(lines[11].substr(29, std::string(c.number).size()), c.number) << lines[11];
     EXPECT_FALSE(fs::exists(dir_ / "save" / "hitliste.dat"));
   }
 }
