@@ -4,7 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <deque>
+#include <map>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -57,11 +60,21 @@ class WholeGameTest : public ::testing::Test {
   fs::path dir_;
 };
 
-// From the title to the set-up page of the first animation, then 9 pieces and the start.
-std::string toA9Game() {
-  return "wait 200\nkey B\nwait 30\nkey P\nwait 3\nkey 1\nwait 3\nkey Enter\nwait 30\n"
-         "key Enter\nwait 3\nkey Enter\nwait 3\nkey Down\nwait 3\nkey Down\nwait 3\nkey Down\n"
+// From the title to the set-up page of the first animation.
+std::string toSetUpPage() {
+  return "wait 200\nkey B\nwait 30\nkey P\nwait 3\nkey 1\nwait 3\nkey Enter\nwait 30\n";
+}
+
+// On the set-up page: 9 pieces (16 becomes 18, then 9) and the start.
+std::string nineAndStart() {
+  return "key Enter\nwait 3\nkey Enter\nwait 3\nkey Down\nwait 3\nkey Down\nwait 3\nkey Down\n"
          "wait 3\nkey Enter\nwait 10\n";
+}
+
+std::string toA9Game() { return toSetUpPage() + nineAndStart(); }
+
+std::string toB9Game() {
+  return toSetUpPage() + "key Up\nwait 3\nkey Enter\nwait 3\nkey Down\nwait 3\n" + nineAndStart();
 }
 
 std::string clickSlot(int slot) {
@@ -84,6 +97,103 @@ std::string solveVariantA() {
     std::swap(perm[i], perm[j]);
   }
   return script;
+}
+
+// Variant B carries one tile from neighbour to neighbour: a breadth-first search over the
+// arrangements finds the moves of a tile that can put everything home.
+std::string solveVariantB() {
+  game::Random random(kSeed);
+  std::array<std::int16_t, game::kMaxPieces> shuffled{};
+  game::ShuffleTiles(9, shuffled, random);
+  using Board = std::array<std::int8_t, 9>;
+  Board start{};
+  for (int i = 0; i < 9; ++i) start[i] = static_cast<std::int8_t>(shuffled[i]);
+  Board solved{};
+  std::iota(solved.begin(), solved.end(), 0);
+  for (int carried = 0; carried < 9; ++carried) {
+    std::map<Board, Board> from{{start, start}};
+    std::deque<Board> queue{start};
+    while (!queue.empty() && !from.count(solved)) {
+      const Board b = queue.front();
+      queue.pop_front();
+      const int at = static_cast<int>(std::find(b.begin(), b.end(), carried) - b.begin());
+      for (const int d : {-3, 3, -1, 1}) {
+        const int to = at + d;
+        if (to < 0 || to > 8 || ((d == 1 || d == -1) && to / 3 != at / 3)) continue;
+        Board next = b;
+        std::swap(next[at], next[to]);
+        if (from.emplace(next, b).second) queue.push_back(next);
+      }
+    }
+    if (!from.count(solved)) continue;
+    std::vector<Board> path{solved};
+    while (path.back() != start) path.push_back(from[path.back()]);
+    std::reverse(path.begin(), path.end());
+    std::string script;
+    for (const Board& b : path) {
+      script += clickSlot(static_cast<int>(std::find(b.begin(), b.end(), carried) - b.begin()));
+    }
+    return script;
+  }
+  return {};
+}
+
+TEST_F(WholeGameTest, AVariantBGameMovesOneTileFromNeighbourToNeighbour) {
+  const std::string moves = solveVariantB();
+  ASSERT_FALSE(moves.empty()) << "the seed gives a start that variant B can solve";
+  std::string script = toB9Game() + moves;
+  script += "wait 20\nkey Enter\nwait 60\ntype Bea\nwait 3\nkey Enter\nwait 30\nkey Space\n"
+            "wait 60\nkey Esc\nwait 200\n";
+  ASSERT_EQ(play(script), 0) << std::ifstream(dir_ / "out.txt").rdbuf();
+  const std::vector<std::string> lines = hiscoreLines();
+  ASSERT_EQ(lines.size(), 176u);
+  // Variant B with 9 pieces: the block from entry 97 on.
+  EXPECT_EQ(lines[96].rfind("\"Bea\",", 0), 0u) << lines[96];
+  EXPECT_EQ(lines[8], "\"\xFB\",0\r");
+}
+
+TEST_F(WholeGameTest, MenuPauseAndNumberHelpDuringAGame) {
+  std::string script = toA9Game();
+  script += "wait 20\nsnap play\nkey F1\nwait 10\nsnap menu\nkey Enter\nwait 10\n"
+            "key Shift+P\nwait 10\nsnap pause\nkey Space\nwait 5\nkey Shift+H\nwait 10\nsnap numbers\n"
+            "key Space\nwait 5\nkey Esc\nwait 200\n";
+  ASSERT_EQ(play(script), 0) << std::ifstream(dir_ / "out.txt").rdbuf();
+  const auto play = test::readIndexedPng(dir_ / "caps/play.png");
+  const auto menu = test::readIndexedPng(dir_ / "caps/menu.png");
+  const auto pause = test::readIndexedPng(dir_ / "caps/pause.png");
+  const auto numbers = test::readIndexedPng(dir_ / "caps/numbers.png");
+  // The status box's outline: its top row x 260..307 at y 165 is one colour in play and pause.
+  const auto boxDrawn = [](const test::IndexedPng& p) {
+    for (int x = 260; x <= 307; ++x) {
+      if (p.at(x, 165) != p.at(260, 165) || p.at(x, 184) != p.at(260, 165)) return false;
+    }
+    return p.at(259, 175) == p.at(260, 165) && p.at(308, 175) == p.at(260, 165);
+  };
+  EXPECT_TRUE(boxDrawn(play));
+  EXPECT_TRUE(boxDrawn(pause));
+  // In-game menu: the half-size picture's frame at x 8..173, y 46.
+  for (int x = 8; x <= 173; ++x) ASSERT_EQ(menu.at(x, 46), menu.at(8, 46)) << x;
+  EXPECT_NE(pause.pixels, play.pixels);
+  // Number help: the first slot's number "1" at 8 pixels right, 3 rows down of its corner.
+  bool digit = false;
+  for (int y = 13; y < 29; ++y)
+    for (int x = 12; x < 20; ++x) digit = digit || numbers.at(x, y) == numbers.at(4, 10);
+  EXPECT_TRUE(digit);
+}
+
+TEST_F(WholeGameTest, TheSearchStepsToTheNextAnimationFolderOnAnotherDrive) {
+  const std::string fixtures = std::string(WTP1_FIXTURES_DIR) + "/fli";
+  std::string script = "wait 200\nkey B\nwait 40\nsnap first\nkey S\nwait 40\nsnap second\n"
+                       "key S\nwait 40\nsnap third\nkey Esc\nwait 200\n";
+  ASSERT_EQ(play(script, "--drive D=" + fixtures), 0) << std::ifstream(dir_ / "out.txt").rdbuf();
+  const auto first = test::readIndexedPng(dir_ / "caps/first.png");
+  const auto second = test::readIndexedPng(dir_ / "caps/second.png");
+  const auto third = test::readIndexedPng(dir_ / "caps/third.png");
+  const auto titleRow = [](const test::IndexedPng& p) {
+    return std::vector<std::uint8_t>(p.pixels.begin() + 5 * 320, p.pixels.begin() + 21 * 320);
+  };
+  EXPECT_NE(titleRow(first), titleRow(second)) << "D:\\ first, then C:\\ANIM";
+  EXPECT_EQ(titleRow(first), titleRow(third)) << "and around to D:\\ again";
 }
 
 TEST_F(WholeGameTest, AVariantAGameFromTheTitleToTheHiscoreFile) {
