@@ -65,7 +65,8 @@ std::vector<std::uint8_t> pageText(int page) {
     }
     if (!text.empty()) text.push_back(gap ? kNextBody : kNextLine);
     gap = false;
-    for (const char c : platform::cp437FromUtf8(lines[i])) text.push_back(static_cast<std::uint8_t>(c));
+    for (const char c : platform::cp437FromUtf8(lines[i]))
+      text.push_back(static_cast<std::uint8_t>(c));
   }
   text.push_back(kPageEnd);
   return text;

@@ -8,7 +8,8 @@ namespace wtp1::game {
 namespace {
 
 // The place of a new time in its block: the first empty place or the first time not smaller.
-std::int16_t findPlace(const hiscore::HiscoreTable& table, std::int16_t base, std::int16_t seconds) {
+std::int16_t findPlace(const hiscore::HiscoreTable& table, std::int16_t base,
+                       std::int16_t seconds) {
   for (int p = base + 1; p <= base + 8; ++p) {
     const auto& e = table[static_cast<std::size_t>(p)];
     if (e.seconds == 0 || seconds <= e.seconds) return static_cast<std::int16_t>(p);
@@ -27,7 +28,8 @@ void insert(hiscore::HiscoreTable& table, std::int16_t base, std::int16_t place,
 // Orders the occupied places by time, exchanging only where an earlier time is greater.
 void sortBlock(hiscore::HiscoreTable& table, std::int16_t base) {
   const auto first = table.begin() + base + 1;
-  const auto occupied = std::count_if(first, first + 8, [](const auto& e) { return e.seconds > 0; });
+  const auto occupied =
+      std::count_if(first, first + 8, [](const auto& e) { return e.seconds > 0; });
   std::stable_sort(first, first + occupied,
                    [](const auto& a, const auto& b) { return a.seconds < b.seconds; });
 }
@@ -44,7 +46,8 @@ void EvaluateResult(Game& game) {
   const std::string name = hiscore::EnterPlayerName(game);
   game.hiscores[0] = {name, s.gameSeconds};
   s.hiscoreNewPlace = findPlace(game.hiscores, s.hiscoreBase, s.gameSeconds);
-  if (s.hiscoreNewPlace != 0) insert(game.hiscores, s.hiscoreBase, s.hiscoreNewPlace, game.hiscores[0]);
+  if (s.hiscoreNewPlace != 0)
+    insert(game.hiscores, s.hiscoreBase, s.hiscoreNewPlace, game.hiscores[0]);
   sortBlock(game.hiscores, s.hiscoreBase);
   hiscore::ShowHiscores(game, hiscore::kModeResult);
   game.display.ScreenTransition(2, game.draw.drawPageOffset);

@@ -26,8 +26,8 @@ constexpr std::size_t kEchoWidth = 18;
 constexpr std::int64_t kBlinkPauseMs = 100;
 
 constexpr std::array<const char*, 9> kPraise = {
-    "Tolle Leistung, ", "Einfach klasse, ", "Mach weiter so, ",
-    "Echt stark, ",     "Unglaublich, ",    "Eine Superzeit, ",
+    "Tolle Leistung, ", "Einfach klasse, ",  "Mach weiter so, ",
+    "Echt stark, ",     "Unglaublich, ",     "Eine Superzeit, ",
     "Gute Kondition, ", "Wir lieben Dich, ", "Das war spitze, ",
 };
 
@@ -35,7 +35,9 @@ HiscoreEntry& entry(Game& game, int index) {
   return game.hiscores[static_cast<std::size_t>(index)];
 }
 
-HiscoreEntry& rank(Game& game, int r) { return entry(game, game.state.hiscoreBase + r); }
+HiscoreEntry& rank(Game& game, int r) {
+  return entry(game, game.state.hiscoreBase + r);
+}
 
 void drawNameFrame(Game& game) {
   display::Display& d = game.display;
@@ -119,7 +121,9 @@ void ShowHiscores(Game& game, std::int16_t mode) {
   game::LoadPicture(game, 1, variantB ? "knopf.bmp" : "kaktus.bmp");
   s.textFont = 1;
   game::Print(game, 16, 10, kTitleColour,
-              "Die acht Besten \x81" "ber " + std::string(game::gridLabel(s.gridIndex)) +
+              "Die acht Besten \x81"
+              "ber " +
+                  std::string(game::gridLabel(s.gridIndex)) +
                   (variantB ? " (B)-Felder!" : " (A)-Felder!"));
   const HiscoreEntry& latest = entry(game, 0);
   if (mode == kModeResult && rank(game, 8).seconds > 0 && latest.seconds > rank(game, 8).seconds) {

@@ -27,8 +27,8 @@ void markEscape(Game& game) {
 }  // namespace
 
 void PlaySoundEffect(Game& game, std::int16_t number) {
-  sound::PlaySoundEffect(game.pc, game.soundBlaster, game.soundBuffer, number,
-                         game.state.soundPort, game.state.lastSound);
+  sound::PlaySoundEffect(game.pc, game.soundBlaster, game.soundBuffer, number, game.state.soundPort,
+                         game.state.lastSound);
 }
 
 void QuitProgram(Game& game, std::int16_t animationOpen) {

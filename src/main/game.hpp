@@ -2,9 +2,9 @@
 // Everything the game keeps for the whole run, over the stand-in PC.
 #include "display/display.hpp"
 #include "engine/engine_context.hpp"
-#include "hiscore/hiscore_file.hpp"
 #include "engine/menu_state.hpp"
 #include "engine/play_state.hpp"
+#include "hiscore/hiscore_file.hpp"
 #include "main/game_state.hpp"
 #include "main/random.hpp"
 #include "media/fli_player.hpp"

@@ -64,8 +64,8 @@ struct GameState {
   std::int16_t markedNumber = 0;
   std::int16_t listNext = 1;
   std::array<std::string, 31> pageNames;  // 1..30: the names of the page on screen
-  std::int16_t pageFirst = 1;              // the number of the page's first entry
-  bool listExhausted = false;              // the page on screen ended the list
+  std::int16_t pageFirst = 1;             // the number of the page's first entry
+  bool listExhausted = false;             // the page on screen ended the list
 
   // Text output block, handed to PrintText in this order.
   std::int16_t textFont = 1;

@@ -8,8 +8,8 @@
 #include "main/grids.hpp"
 #include "main/screens.hpp"
 #include "main/shuffle.hpp"
-#include "selection/selection_screen.hpp"
 #include "platform/program_end.hpp"
+#include "selection/selection_screen.hpp"
 
 namespace wtp1::game {
 

@@ -8,7 +8,8 @@ void DrawMenuLine(Game& game);
 // Empties the type-ahead buffer and returns once the keyboard's last code is a key release.
 void WaitKeysReleased(Game& game);
 // Sets the text output block and draws textString through the text renderer.
-void Print(Game& game, std::int16_t x, std::int16_t y, std::int16_t colour, const std::string& text);
+void Print(Game& game, std::int16_t x, std::int16_t y, std::int16_t colour,
+           const std::string& text);
 void PrintOn(Game& game, std::int16_t x, std::int16_t y, std::int16_t fg, std::int16_t bg,
              const std::string& text);
 

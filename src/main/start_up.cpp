@@ -23,8 +23,15 @@ constexpr std::int64_t kOpeningPauseMs = 25;
 // The typed title: "_" ends a line, "#" the whole title. The last three lines are the credit of
 // this re-creation.
 constexpr std::array<std::string_view, 9> kTitleLines = {
-    "Wimmo_",       "Tolvaris_", "Puzzle_", "_", "Version 3.1_", "_",
-    "Neu gebaut f\xC3\xBCr Linux und SDL2_", "_", "vom WTP1-Team#",
+    "Wimmo_",
+    "Tolvaris_",
+    "Puzzle_",
+    "_",
+    "Version 3.1_",
+    "_",
+    "Neu gebaut f\xC3\xBCr Linux und SDL2_",
+    "_",
+    "vom WTP1-Team#",
 };
 
 bool ownFolderHoldsTheProgram(Game& game) {
@@ -64,7 +71,8 @@ void findOwnFolder(Game& game) {
   std::string line;
   for (int i = 0; i < 48; ++i) line += bar;
   boxLine(vga, 10, "\xE2\x95\x94", line, "\xE2\x95\x97");
-  boxLine(vga, 11, "\xE2\x95\x91", " Suche und wechsele in zugeh\xC3\xB6riges Verzeichnis. ", "\xE2\x95\x91");
+  boxLine(vga, 11, "\xE2\x95\x91", " Suche und wechsele in zugeh\xC3\xB6riges Verzeichnis. ",
+          "\xE2\x95\x91");
   boxLine(vga, 12, "\xE2\x95\x91", "", "\xE2\x95\x91");
   boxLine(vga, 13, "\xE2\x95\x91", "                Bitte warten!", "\xE2\x95\x91");
   boxLine(vga, 14, "\xE2\x95\x9A", line, "\xE2\x95\x9D");

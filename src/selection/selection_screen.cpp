@@ -26,7 +26,9 @@ constexpr std::uint8_t kScanPgUp = 73;
 constexpr std::uint8_t kScanDown = 80;
 constexpr std::uint8_t kScanPgDn = 81;
 
-int listLimit(const GameState& s) { return std::min<int>(s.animCount, kHighestNumber); }
+int listLimit(const GameState& s) {
+  return std::min<int>(s.animCount, kHighestNumber);
+}
 
 // The folder enumeration as a cursor: a take while listNext is 1 starts it afresh.
 std::string takeEntry(Game& game) {
@@ -50,10 +52,17 @@ int numberValue(const std::string& digits) {
 std::string upperCase(std::string text) {
   for (char& c : text) {
     switch (static_cast<unsigned char>(c)) {
-      case 0x84: c = '\x8E'; break;
-      case 0x94: c = '\x99'; break;
-      case 0x81: c = '\x9A'; break;
-      default: c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      case 0x84:
+        c = '\x8E';
+        break;
+      case 0x94:
+        c = '\x99';
+        break;
+      case 0x81:
+        c = '\x9A';
+        break;
+      default:
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
   }
   return text;
@@ -86,7 +95,8 @@ void listPage(Game& game) {
       s.listExhausted = true;
       break;
     }
-    s.pageNames[static_cast<std::size_t>(position)] = entry.substr(0, entry.size() - std::min<std::size_t>(4, entry.size()));
+    s.pageNames[static_cast<std::size_t>(position)] =
+        entry.substr(0, entry.size() - std::min<std::size_t>(4, entry.size()));
     const std::string digits = std::to_string(s.listNext);
     printList(game, numberCell(position, static_cast<int>(digits.size())), kListColour,
               digits + " " + s.pageNames[static_cast<std::size_t>(position)]);
@@ -98,8 +108,9 @@ void drawScreen(Game& game) {
   GameState& s = game.state;
   game::LoadPicture(game, 1, "wasser.bmp");
   s.textFont = 1;
-  game::Print(game, 12, 5, kTitleColour,
-              s.animFolder.empty() ? "Keine Animationen gefunden!" : upperCase(s.animFolder.substr(0, 28)));
+  game::Print(
+      game, 12, 5, kTitleColour,
+      s.animFolder.empty() ? "Keine Animationen gefunden!" : upperCase(s.animFolder.substr(0, 28)));
   game::DrawMenuLine(game);
   s.textFont = 1;
   game::Print(game, 15, 179, kTitleColour, "_        _             _       ___");
@@ -111,7 +122,8 @@ void drawScreen(Game& game) {
 void previousPage(Game& game) {
   GameState& s = game.state;
   int target = s.pageFirst - 1 - kEntriesPerPage;
-  if (target < 0) target = listLimit(s) == 0 ? 0 : kEntriesPerPage * ((listLimit(s) - 1) / kEntriesPerPage);
+  if (target < 0)
+    target = listLimit(s) == 0 ? 0 : kEntriesPerPage * ((listLimit(s) - 1) / kEntriesPerPage);
   s.listNext = 1;
   for (int i = 0; i < target; ++i) {
     takeEntry(game);
@@ -119,7 +131,9 @@ void previousPage(Game& game) {
   }
 }
 
-std::uint8_t upper(std::uint8_t c) { return static_cast<std::uint8_t>(std::toupper(c)); }
+std::uint8_t upper(std::uint8_t c) {
+  return static_cast<std::uint8_t>(std::toupper(c));
+}
 
 enum class LoopEnd { Redraw, Chosen };
 
@@ -128,12 +142,23 @@ std::optional<LoopEnd> handleKey(Game& game, const platform::KeyEntry& key) {
   GameState& s = game.state;
   const std::uint8_t c = upper(key.character);
   switch (c) {
-    case 27: game::PlaySoundEffect(game, 9); break;
-    case 'H': game::PlaySoundEffect(game, 6); break;
-    case 'P': game::PlaySoundEffect(game, 8); break;
-    case 'S': game::PlaySoundEffect(game, 10); break;
-    case 'V': game::PlaySoundEffect(game, 7); break;
-    default: break;
+    case 27:
+      game::PlaySoundEffect(game, 9);
+      break;
+    case 'H':
+      game::PlaySoundEffect(game, 6);
+      break;
+    case 'P':
+      game::PlaySoundEffect(game, 8);
+      break;
+    case 'S':
+      game::PlaySoundEffect(game, 10);
+      break;
+    case 'V':
+      game::PlaySoundEffect(game, 7);
+      break;
+    default:
+      break;
   }
   if (c == 'V' || c == 'P') {
     s.menuItem = c == 'V' ? menu::Preview : menu::Puzzle;

@@ -1,7 +1,6 @@
+#include "game_test_support.hpp"
 #include "hiscore/hiscore_screen.hpp"
 #include "main/screens.hpp"
-
-#include "game_test_support.hpp"
 
 namespace wtp1::hiscore {
 namespace {
@@ -21,7 +20,9 @@ class EvaluationTest : public test::GameFixture {
   }
   void block(std::initializer_list<int> times) {
     int i = 9;
-    for (const int t : times) game_->hiscores[static_cast<std::size_t>(i++)] = {"P" + std::to_string(t), static_cast<std::int16_t>(t)};
+    for (const int t : times)
+      game_->hiscores[static_cast<std::size_t>(i++)] = {"P" + std::to_string(t),
+                                                        static_cast<std::int16_t>(t)};
   }
   void solvedIn(int seconds) {
     game_->play.clockMinutes = static_cast<std::uint8_t>(seconds / 60);
@@ -36,7 +37,8 @@ class EvaluationTest : public test::GameFixture {
   }
   std::vector<int> times() const {
     std::vector<int> out;
-    for (int i = 9; i <= 16; ++i) out.push_back(game_->hiscores[static_cast<std::size_t>(i)].seconds);
+    for (int i = 9; i <= 16; ++i)
+      out.push_back(game_->hiscores[static_cast<std::size_t>(i)].seconds);
     return out;
   }
 };
@@ -124,7 +126,8 @@ TEST_F(EvaluationTest, AnEmptyBlockShowsAStaircaseOfHearts) {
     const int y = 35 + 16 * (r - 1);
     bool heart = false;
     for (int dx = 0; dx < 8; ++dx)
-      for (int dy = 0; dy < 16; ++dy) heart = heart || pixel(x + dx, y + dy) == (r <= 5 ? 252 : 244);
+      for (int dy = 0; dy < 16; ++dy)
+        heart = heart || pixel(x + dx, y + dy) == (r <= 5 ? 252 : 244);
     EXPECT_TRUE(heart) << "rank " << r;
   }
 }

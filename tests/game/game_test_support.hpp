@@ -11,15 +11,15 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "main/game.hpp"
-#include "platform/scancodes.hpp"
 #include "platform/program_end.hpp"
+#include "platform/scancodes.hpp"
 
 namespace wtp1::test {
 
@@ -36,7 +36,9 @@ class KeyFeeder final : public platform::HostHooks {
     bool extended = false;
     bool shift = false;
   };
-  void key(Key k) { steps_.push_back([this, k] { press(k); }); }
+  void key(Key k) {
+    steps_.push_back([this, k] { press(k); });
+  }
   void keys(std::initializer_list<Key> ks) {
     for (const Key& k : ks) key(k);
   }
@@ -159,11 +161,13 @@ class GameFixture : public ::testing::Test {
     bmp[26] = 1;
     bmp[28] = 8;
     put32(46, 256);
-    std::ofstream(root_ / "C" / name, std::ios::binary).write(bmp.data(), static_cast<std::streamsize>(bmp.size()));
+    std::ofstream(root_ / "C" / name, std::ios::binary)
+        .write(bmp.data(), static_cast<std::streamsize>(bmp.size()));
   }
 
   std::uint8_t pixel(int x, int y) const {
-    return pc_->vga.plane(static_cast<std::size_t>(x & 3))[static_cast<std::size_t>(y * 80 + x / 4)];
+    return pc_->vga.plane(
+        static_cast<std::size_t>(x & 3))[static_cast<std::size_t>(y * 80 + x / 4)];
   }
 
   fs::path root_;

@@ -136,8 +136,12 @@ TEST_F(SelectionTest, ZeroOnAnEmptyListDoesNotHang) {
 }
 
 TEST_F(SelectionTest, TheNumberFieldIsRightAligned) {
-  for (const auto& [n, field] : std::vector<std::pair<int, std::string>>{
-           {5, "   5"}, {12, "  12"}, {123, " 123"}, {999, " 999"}, {1000, "1000"}, {9999, "9999"}}) {
+  for (const auto& [n, field] : std::vector<std::pair<int, std::string>>{{5, "   5"},
+                                                                         {12, "  12"},
+                                                                         {123, " 123"},
+                                                                         {999, " 999"},
+                                                                         {1000, "1000"},
+                                                                         {9999, "9999"}}) {
     EXPECT_EQ(numberField(n), field) << n;
   }
 }

@@ -1,6 +1,5 @@
-#include "main/screens.hpp"
-
 #include "game_test_support.hpp"
+#include "main/screens.hpp"
 #include "platform/codepage.hpp"
 
 namespace wtp1::game {
@@ -48,10 +47,8 @@ TEST_F(StartUpTest, StartedElsewhereItSearchesTheDrivesForItsFolder) {
   feeder_->waitFor([this] { return textRow(13).find("╚") != std::string::npos; });
   feeder_->check([this] {
     EXPECT_EQ(pc_->vga.mode(), platform::VideoMode::graphics640x480);
-    EXPECT_EQ(textRow(10),
-              "║ Suche und wechsele in zugehöriges Verzeichnis. ║");
-    EXPECT_EQ(textRow(12),
-              "║                Bitte warten!                   ║");
+    EXPECT_EQ(textRow(10), "║ Suche und wechsele in zugehöriges Verzeichnis. ║");
+    EXPECT_EQ(textRow(12), "║                Bitte warten!                   ║");
   });
   begin();
   StartUp(*game_);

@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <array>
-#include <deque>
-#include <map>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <numeric>
 #include <sstream>
 #include <vector>
@@ -41,10 +41,11 @@ class WholeGameTest : public ::testing::Test {
 
   int play(const std::string& script, const std::string& options = "") {
     std::ofstream(dir_ / "script.txt") << script;
-    const std::string command = std::string(WTP1_GAME_DIR) + "/wtp1 --headless --seed " +
-                                std::to_string(kSeed) + " " + options + " --script " + (dir_ / "script.txt").string() +
-                                " --capture " + (dir_ / "caps").string() + " --save-dir " +
-                                (dir_ / "save").string() + " > " + (dir_ / "out.txt").string() + " 2>&1";
+    const std::string command =
+        std::string(WTP1_GAME_DIR) + "/wtp1 --headless --seed " + std::to_string(kSeed) + " " +
+        options + " --script " + (dir_ / "script.txt").string() + " --capture " +
+        (dir_ / "caps").string() + " --save-dir " + (dir_ / "save").string() + " > " +
+        (dir_ / "out.txt").string() + " 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -71,7 +72,9 @@ std::string nineAndStart() {
          "wait 3\nkey Enter\nwait 10\n";
 }
 
-std::string toA9Game() { return toSetUpPage() + nineAndStart(); }
+std::string toA9Game() {
+  return toSetUpPage() + nineAndStart();
+}
 
 std::string toB9Game() {
   return toSetUpPage() + "key Up\nwait 3\nkey Enter\nwait 3\nkey Down\nwait 3\n" + nineAndStart();
@@ -142,8 +145,9 @@ TEST_F(WholeGameTest, AVariantBGameMovesOneTileFromNeighbourToNeighbour) {
   const std::string moves = solveVariantB();
   ASSERT_FALSE(moves.empty()) << "the seed gives a start that variant B can solve";
   std::string script = toB9Game() + moves;
-  script += "wait 20\nkey Enter\nwait 60\ntype Bea\nwait 3\nkey Enter\nwait 30\nkey Space\n"
-            "wait 60\nkey Esc\nwait 200\n";
+  script +=
+      "wait 20\nkey Enter\nwait 60\ntype Bea\nwait 3\nkey Enter\nwait 30\nkey Space\n"
+      "wait 60\nkey Esc\nwait 200\n";
   ASSERT_EQ(play(script), 0) << std::ifstream(dir_ / "out.txt").rdbuf();
   const std::vector<std::string> lines = hiscoreLines();
   ASSERT_EQ(lines.size(), 176u);
@@ -154,9 +158,10 @@ TEST_F(WholeGameTest, AVariantBGameMovesOneTileFromNeighbourToNeighbour) {
 
 TEST_F(WholeGameTest, MenuPauseAndNumberHelpDuringAGame) {
   std::string script = toA9Game();
-  script += "wait 20\nsnap play\nkey F1\nwait 10\nsnap menu\nkey Enter\nwait 10\n"
-            "key Shift+P\nwait 10\nsnap pause\nkey Space\nwait 5\nkey Shift+H\nwait 10\nsnap numbers\n"
-            "key Space\nwait 5\nkey Esc\nwait 200\n";
+  script +=
+      "wait 20\nsnap play\nkey F1\nwait 10\nsnap menu\nkey Enter\nwait 10\n"
+      "key Shift+P\nwait 10\nsnap pause\nkey Space\nwait 5\nkey Shift+H\nwait 10\nsnap numbers\n"
+      "key Space\nwait 5\nkey Esc\nwait 200\n";
   ASSERT_EQ(play(script), 0) << std::ifstream(dir_ / "out.txt").rdbuf();
   const auto play = test::readIndexedPng(dir_ / "caps/play.png");
   const auto menu = test::readIndexedPng(dir_ / "caps/menu.png");
@@ -183,8 +188,9 @@ TEST_F(WholeGameTest, MenuPauseAndNumberHelpDuringAGame) {
 
 TEST_F(WholeGameTest, TheSearchStepsToTheNextAnimationFolderOnAnotherDrive) {
   const std::string fixtures = std::string(WTP1_FIXTURES_DIR) + "/fli";
-  std::string script = "wait 200\nkey B\nwait 40\nsnap first\nkey S\nwait 40\nsnap second\n"
-                       "key S\nwait 40\nsnap third\nkey Esc\nwait 200\n";
+  std::string script =
+      "wait 200\nkey B\nwait 40\nsnap first\nkey S\nwait 40\nsnap second\n"
+      "key S\nwait 40\nsnap third\nkey Esc\nwait 200\n";
   ASSERT_EQ(play(script, "--drive D=" + fixtures), 0) << std::ifstream(dir_ / "out.txt").rdbuf();
   const auto first = test::readIndexedPng(dir_ / "caps/first.png");
   const auto second = test::readIndexedPng(dir_ / "caps/second.png");
@@ -200,8 +206,9 @@ TEST_F(WholeGameTest, AVariantAGameFromTheTitleToTheHiscoreFile) {
   std::string script = toA9Game();
   script += "snap play\n";
   script += solveVariantA();
-  script += "wait 20\nsnap solution\nkey Enter\nwait 60\nsnap name\ntype Tester\nwait 3\nkey Enter\n"
-            "wait 30\nsnap list\nkey Space\nwait 60\nsnap select\nkey Esc\nwait 200\n";
+  script +=
+      "wait 20\nsnap solution\nkey Enter\nwait 60\nsnap name\ntype Tester\nwait 3\nkey Enter\n"
+      "wait 30\nsnap list\nkey Space\nwait 60\nsnap select\nkey Esc\nwait 200\n";
   ASSERT_EQ(play(script), 0) << std::ifstream(dir_ / "out.txt").rdbuf();
   const std::vector<std::string> lines = hiscoreLines();
   ASSERT_EQ(lines.size(), 176u);
@@ -221,7 +228,8 @@ TEST_F(WholeGameTest, AVariantAGameFromTheTitleToTheHiscoreFile) {
 
 TEST_F(WholeGameTest, AGameThatRunsIntoTheTimeLimitIsNotEvaluated) {
   // 99 clock minutes of 16 ticks a second, and a little more.
-  std::string script = toA9Game() + "wait 95100\nsnap timeover\nkey Enter\nwait 60\nsnap after\n"
+  std::string script = toA9Game() +
+                       "wait 95100\nsnap timeover\nkey Enter\nwait 60\nsnap after\n"
                        "key Esc\nwait 200\n";
   ASSERT_EQ(play(script), 0) << std::ifstream(dir_ / "out.txt").rdbuf();
   const test::IndexedPng over = test::readIndexedPng(dir_ / "caps/timeover.png");
@@ -266,7 +274,9 @@ TEST_F(WholeGameTest, ErrorScreensEndWithCodeOne) {
     for (std::string line; std::getline(rows, line);) lines.push_back(line);
     ASSERT_GE(lines.size(), 12u) << screen;
     EXPECT_EQ(lines[9], c.message);
-    const std::string prompt = "Bitte eine Taste dr\xC3\xBC" "cken.";
+    const std::string prompt =
+        "Bitte eine Taste dr\xC3\xBC"
+        "cken.";
     EXPECT_EQ(lines[11].substr(0, prompt.size()), prompt);
     // Column 29 of the screen (the sign), byte 29 of the line: the ü takes two bytes.
     EXPECT_EQ(lines[11].substr(29, std::string(c.number).size()), c.number) << lines[11];

@@ -1,0 +1,65 @@
+#include "game_test_support.hpp"
+#include "hiscore/hiscore_save.hpp"
+#include "hiscore/hiscore_screen.hpp"
+#include "main/screens.hpp"
+
+namespace wtp1::hiscore {
+namespace {
+
+class HiscoreDialogTest : public test::GameFixture {
+ protected:
+  void SetUp() override {
+    GameFixture::SetUp();
+    blankPicture("tobel.bmp");
+    start();
+    LoadHiscores(pc_->dos, game_->hiscores, game_->hiscoreFiles);
+  }
+  void blockTheSaveFolder() { std::ofstream(root_ / "save") << "a file in the folder's place"; }
+};
+
+TEST_F(HiscoreDialogTest, ADriveThatIsNotReadyAsksNToRetryAndAnyOtherKeyGivesUp) {
+  blockTheSaveFolder();
+  feeder_->key({0x31});  // n
+  SaveHiscores(*game_);
+  EXPECT_EQ(game_->state.textString, "N");
+  EXPECT_EQ(game_->state.lastSound, 7);
+  EXPECT_EQ(pixel(7, 135), 255) << "the raised frame";
+  EXPECT_EQ(pixel(304, 184), 240);
+  feeder_->key(test::kEnter);
+  SaveHiscores(*game_);
+  EXPECT_EQ(game_->state.textString, "\r");
+  std::filesystem::remove(root_ / "save");
+  SaveHiscores(*game_);  // the drive is back
+  EXPECT_EQ(game_->state.textString, "");
+  EXPECT_TRUE(std::filesystem::exists(root_ / "save" / "hitliste.dat"));
+}
+
+TEST_F(HiscoreDialogTest, AClosedWindowGivesUpWithoutAsking) {
+  blockTheSaveFolder();
+  game_->closing = true;
+  SaveHiscores(*game_);
+  EXPECT_EQ(game_->state.textString, "");
+  EXPECT_NE(game_->state.lastSound, 7);
+}
+
+TEST_F(HiscoreDialogTest, EscInTheNameEntryEndsTheProgramWithoutTheResult) {
+  blankPicture("kaktus.bmp");
+  game_->state.gridIndex = 1;
+  game_->play.clockSeconds = 30;
+  test::typeText(*feeder_, "eve");
+  feeder_->key(test::kEsc);
+  try {
+    game::EvaluateResult(*game_);
+    FAIL() << "Esc ends the program";
+  } catch (const platform::ProgramEnd& end) {
+    EXPECT_EQ(end.exitCode, 0);
+  }
+  EXPECT_EQ(game_->hiscores[9].seconds, 0);
+  std::ifstream saved(root_ / "save" / "hitliste.dat", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.find("eve"), std::string::npos);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 176) << "the table was saved without it";
+}
+
+}  // namespace
+}  // namespace wtp1::hiscore
