@@ -31,15 +31,28 @@ void PlaySoundEffect(Game& game, std::int16_t number) {
                          game.state.lastSound);
 }
 
+// The window may be closed while the exit runs: the exit goes on, asking nothing more.
+template <typename Step>
+void evenIfClosed(Game& game, Step step) {
+  try {
+    step();
+  } catch (const platform::WindowClosed&) {
+    game.closing = true;
+  }
+}
+
 void QuitProgram(Game& game, std::int16_t animationOpen) {
   GameState& s = game.state;
-  if (!game.closing) markEscape(game);
-  if (s.lastSound == sound::kGoodbyeSound) game.pc.timer().waitMilliseconds(kGoodbyeWaitMs);
+  if (!game.closing) evenIfClosed(game, [&game] { markEscape(game); });
+  if (s.lastSound == sound::kGoodbyeSound) {
+    evenIfClosed(game, [&game] { game.pc.timer().waitMilliseconds(kGoodbyeWaitMs); });
+  }
   if (animationOpen == 1) game.player.CloseFli();
   do {
-    hiscore::SaveHiscores(game);
-  } while (s.textString == "N");
-  game.display.ScreenTransition(2, game.draw.drawPageOffset);
+    s.textString.clear();
+    evenIfClosed(game, [&game] { hiscore::SaveHiscores(game); });
+  } while (s.textString == "N" && !game.closing);
+  evenIfClosed(game, [&game] { game.display.ScreenTransition(2, game.draw.drawPageOffset); });
   game.pc.vga.setMode(platform::VideoMode::text80x25);
   game.soundBlaster.StopSoundDriver();
   game.pc.dos.selectDrive(s.startFolder.empty() ? 'C' : s.startFolder[0]);

@@ -243,6 +243,23 @@ TEST_F(WholeGameTest, AGameThatRunsIntoTheTimeLimitIsNotEvaluated) {
   for (const std::string& line : lines) EXPECT_EQ(line, "\"\xFB\",0\r");
 }
 
+TEST_F(WholeGameTest, ClosingTheWindowEndsTheNormalWayWithTheHiscoresSaved) {
+  struct Case {
+    const char* what;
+    std::string script;
+  };
+  for (const Case& c :
+       {Case{"on the title screen", "wait 200\nquit\n"},
+        Case{"in the selection", "wait 200\nkey B\nwait 40\nquit\n"},
+        Case{"during the goodbye", "wait 200\nkey B\nwait 40\nkey Esc\nwait 5\nquit\n"},
+        Case{"during a game", toA9Game() + "wait 20\nquit\n"}}) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_ / "save");
+    EXPECT_EQ(play(c.script), 0) << std::ifstream(dir_ / "out.txt").rdbuf();
+    EXPECT_EQ(hiscoreLines().size(), 176u);
+  }
+}
+
 std::string readText(const fs::path& file) {
   std::ifstream in(file);
   std::ostringstream text;
