@@ -20,29 +20,15 @@
 #include "platform/clock.hpp"
 #include "platform/fonts.hpp"
 #include "platform/pc.hpp"
+#include "support/temp_folder.hpp"
 
 namespace wtp1::engine::testing {
 
 namespace fs = std::filesystem;
 
-class TempFolder {
+class TempFolder : public ::wtp1::test::TempFolder {
  public:
-  TempFolder() {
-    std::string name = (fs::temp_directory_path() / "wtp1-engine-XXXXXX").string();
-    if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root_ = name;
-    fs::create_directories(root_ / "save");
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const fs::path& root() const { return root_; }
-
- private:
-  fs::path root_;
+  TempFolder() : ::wtp1::test::TempFolder("wtp1-engine") {}
 };
 
 // Runs an action once virtual time has reached a moment: a button or key let go while the code

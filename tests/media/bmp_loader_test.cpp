@@ -19,6 +19,7 @@
 #include "platform/audio.hpp"
 #include "platform/clock.hpp"
 #include "platform/pc.hpp"
+#include "support/temp_folder.hpp"
 
 namespace wtp1::media {
 namespace {
@@ -97,24 +98,9 @@ Bytes bmpFile(const Header& h = {}) {
   return out;
 }
 
-class TempFolder {
+class TempFolder : public ::wtp1::test::TempFolder {
  public:
-  TempFolder() {
-    std::string name = (fs::temp_directory_path() / "wtp1-bmp-XXXXXX").string();
-    if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root_ = name;
-    fs::create_directories(root_ / "save");
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const fs::path& root() const { return root_; }
-
- private:
-  fs::path root_;
+  TempFolder() : ::wtp1::test::TempFolder("wtp1-bmp") {}
 };
 
 constexpr std::uint8_t kGuardByte = 0xC3;

@@ -19,6 +19,7 @@
 #include "platform/audio.hpp"
 #include "platform/clock.hpp"
 #include "platform/pc.hpp"
+#include "support/temp_folder.hpp"
 #include "text/draw_context.hpp"
 
 namespace wtp1::media::flitest {
@@ -106,24 +107,9 @@ inline Bytes fullPalette(const display::Palette& palette) {
   return out + Bytes(palette.begin(), palette.end());
 }
 
-class TempFolder {
+class TempFolder : public ::wtp1::test::TempFolder {
  public:
-  TempFolder() {
-    std::string name = (fs::temp_directory_path() / "wtp1-fli-XXXXXX").string();
-    if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root_ = name;
-    fs::create_directories(root_ / "save");
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const fs::path& root() const { return root_; }
-
- private:
-  fs::path root_;
+  TempFolder() : ::wtp1::test::TempFolder("wtp1-fli") {}
 };
 
 inline std::string animPathOf(std::string_view dosFile, int number) {

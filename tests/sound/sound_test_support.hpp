@@ -17,30 +17,16 @@
 #include "platform/clock.hpp"
 #include "platform/pc.hpp"
 #include "sound/sound_blaster.hpp"
+#include "support/temp_folder.hpp"
 
 namespace wtp1::sound::soundtest {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-class TempFolder {
+class TempFolder : public ::wtp1::test::TempFolder {
  public:
-  TempFolder() {
-    std::string name = (fs::temp_directory_path() / "wtp1-sound-XXXXXX").string();
-    if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root_ = name;
-    fs::create_directories(root_ / "save");
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const fs::path& root() const { return root_; }
-
- private:
-  fs::path root_;
+  TempFolder() : ::wtp1::test::TempFolder("wtp1-sound") {}
 };
 
 // The header fields the driver looks at, each open to damage.
