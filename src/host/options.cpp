@@ -121,17 +121,17 @@ Options parseOptions(std::span<const std::string_view> args) {
     if (it == optionTable().end()) {
       throw OptionsError("unknown option '--" + std::string(arg) + "' (see --help)");
     }
-    const OptionSpec& spec = it->second;
-    if (!spec.takesValue) {
+    const OptionSpec& option = it->second;
+    if (!option.takesValue) {
       if (inlineValue) throw OptionsError("--" + std::string(arg) + " takes no value");
-      spec.apply(options, {});
+      option.apply(options, {});
       continue;
     }
     if (!inlineValue) {
       if (i + 1 >= args.size()) throw OptionsError("--" + std::string(arg) + " needs a value");
       inlineValue = args[++i];
     }
-    spec.apply(options, *inlineValue);
+    option.apply(options, *inlineValue);
   }
   checkCombination(options);
   return options;
