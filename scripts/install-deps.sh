@@ -9,7 +9,7 @@ packages=(
   zlib1g-dev         # reading the gzip-compressed console fonts
   console-data       # source of the code page 437 character sets
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xdotool x11-apps imagemagick  # the real-window test: X server, input, screenshot
+  xvfb xdotool x11-apps x11-utils imagemagick  # the real-window test: X server, input, screenshot
   espeak-ng          # the spoken sound effects, generated at build time
 )
 
