@@ -115,7 +115,7 @@ TEST_F(HiscoreFileTest, FilesThatCannotBeTakenWholeGiveEmptyPlacesAndAreKept) {
       {"a time beyond 16 bits", good + "\"Anna\",40000\r\n"},
       {"a time that is no number", good + "\"Anna\",abc\r\n"},
       {"a negative time beyond 16 bits", good + "\"Anna\",-40000\r\n"},
-      {"binary rubbish", std::string("\x00\x01\x02\"\"\"\",,,\r\r\n\n", 16)},
+      {"binary rubbish", std::string("\x00\x01\x02\"\"\"\",,,\r\r\n\n", 14)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -2,6 +2,8 @@
 # The real SDL window under a virtual X server: it opens, shows the screen, takes keys, and closes.
 set -euo pipefail
 demo=$1
+# In a sanitizer build the X and GL libraries' own leaks are not ours to report.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 work=$(mktemp -d)
 display=":$((90 + RANDOM % 400))"
 cleanup() {
