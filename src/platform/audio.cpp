@@ -22,6 +22,11 @@ void AudioMixer::addSource(AudioSource& source) {
   if (std::ranges::find(sources_, &source) == sources_.end()) sources_.push_back(&source);
 }
 
+void AudioMixer::removeSource(AudioSource& source) {
+  const std::lock_guard lock(mutex_);
+  std::erase(sources_, &source);
+}
+
 void AudioMixer::render(std::span<std::uint8_t> out) {
   const std::lock_guard lock(mutex_);
   std::array<int, kMixPiece> sum{};

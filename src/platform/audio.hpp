@@ -58,6 +58,8 @@ class AudioMixer final : public AudioSource {
   // The mixer does not own the source, which must outlive it or the output it feeds. Adding a
   // source twice changes nothing; the mixer itself cannot be one of its sources.
   void addSource(AudioSource& source);
+  // After this returns the mixer no longer calls the source, so it may go.
+  void removeSource(AudioSource& source);
   void render(std::span<std::uint8_t> out) override;
 
  private:

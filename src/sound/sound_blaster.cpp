@@ -80,7 +80,7 @@ SoundBlaster::SoundBlaster(platform::Pc& pc) : pc_(pc) {
 
 SoundBlaster::~SoundBlaster() {
   voice_.remove();
-  pc_.audio.setSource(nullptr);
+  pc_.mixer.removeSource(voice_);
 }
 
 void SoundBlaster::DetectSoundBlaster(std::int16_t& soundPort) {

@@ -184,3 +184,40 @@ TEST_F(VirtualAudioOutputTest, AFileThatCannotBeCreatedIsReported) {
 
 }  // namespace
 }  // namespace wtp1::platform
+
+namespace wtp1::platform {
+namespace {
+
+class CountingSource final : public AudioSource {
+ public:
+  explicit CountingSource(std::uint8_t level) : level_(level) {}
+  void render(std::span<std::uint8_t> out) override {
+    ++calls;
+    std::fill(out.begin(), out.end(), level_);
+  }
+  int calls = 0;
+
+ private:
+  std::uint8_t level_;
+};
+
+TEST(AudioMixerRemoveTest, ARemovedSourceIsNoLongerCalledAndTheOthersPlayOn) {
+  AudioMixer mixer;
+  CountingSource a(138), b(148);
+  mixer.addSource(a);
+  mixer.addSource(b);
+  std::array<std::uint8_t, 4> out{};
+  mixer.render(out);
+  EXPECT_EQ(out[0], 128 + 10 + 20);
+  mixer.removeSource(a);
+  const int callsBefore = a.calls;
+  mixer.render(out);
+  EXPECT_EQ(a.calls, callsBefore);
+  EXPECT_EQ(out[0], 148);
+  mixer.removeSource(a);  // a second time changes nothing
+  mixer.render(out);
+  EXPECT_EQ(out[0], 148);
+}
+
+}  // namespace
+}  // namespace wtp1::platform
