@@ -135,6 +135,24 @@ TEST_F(SelectionTest, ZeroOnAnEmptyListDoesNotHang) {
   }
 }
 
+TEST_F(SelectionTest, AfterTheHelpPagesTheSameListPageComesBack) {
+  folderWith(45);
+  blankPicture("wasser.bmp");
+  feeder_->key(kDown);
+  expectPage(31, 45);
+  feeder_->key({0x23});  // H
+  feeder_->check([this] { EXPECT_EQ(game_->state.menuItem, game::menu::Help); });
+  feeder_->key(digitKey(0));
+  expectPage(31, 45);
+  feeder_->check([this] { EXPECT_EQ(game_->state.menuItem, game::menu::Preview); });
+  feeder_->key({0x19});  // P: the choice leads to the set-up page
+  choose({3, 3});
+  SelectAnimation(*game_);
+  EXPECT_TRUE(feeder_->done());
+  EXPECT_EQ(game_->state.menuItem, game::menu::Puzzle);
+  EXPECT_EQ(game_->state.animPath.substr(0, 16), "C:\\ANIM\\F033.FLI");
+}
+
 TEST_F(SelectionTest, TheNumberFieldIsRightAligned) {
   for (const auto& [n, field] : std::vector<std::pair<int, std::string>>{{5, "   5"},
                                                                          {12, "  12"},
