@@ -20,11 +20,10 @@ void showDialog(game::Game& game) {
   game::PrintOn(game, 8, 136, 249, 247, " Das eingestellte Laufwerk ist NICHT ");
   game::PrintOn(game, 8, 152, 249, 247, " zum Speichern der Hitliste bereit!  ");
   game::PrintOn(game, 8, 168, 249, 247, "   (N)euversuch  /  andere Taste     ");
-  display::Display& d = game.display;
-  for (std::int16_t x = 7; x <= 304; ++x) d.PlotPixel(255, x, 135);
-  for (std::int16_t y = 136; y <= 184; ++y) d.PlotPixel(255, 7, y);
-  for (std::int16_t x = 8; x <= 304; ++x) d.PlotPixel(240, x, 184);
-  for (std::int16_t y = 136; y <= 184; ++y) d.PlotPixel(240, 304, y);
+  game::HorizontalLine(game, 255, 7, 304, 135);  // the raised frame: lit above and left
+  game::VerticalLine(game, 255, 7, 136, 184);
+  game::HorizontalLine(game, 240, 8, 304, 184);
+  game::VerticalLine(game, 240, 304, 136, 184);
   game::PlaySoundEffect(game, 7);
   const auto key = game.pc.keyboard.readKey();
   s.textString.assign(1, static_cast<char>(std::toupper(key.character)));

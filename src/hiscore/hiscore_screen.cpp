@@ -40,15 +40,10 @@ HiscoreEntry& rank(Game& game, int r) {
 }
 
 void drawNameFrame(Game& game) {
-  display::Display& d = game.display;
-  for (std::int16_t x = 7; x <= 312; ++x) {
-    d.PlotPixel(kFrameColour, x, 173);
-    d.PlotPixel(kFrameColour, x, 190);
-  }
-  for (std::int16_t y = 173; y <= 189; ++y) {
-    d.PlotPixel(kFrameColour, 7, y);
-    d.PlotPixel(kFrameColour, 312, y);
-  }
+  game::HorizontalLine(game, kFrameColour, 7, 312, 173);
+  game::HorizontalLine(game, kFrameColour, 7, 312, 190);
+  game::VerticalLine(game, kFrameColour, 7, 173, 189);
+  game::VerticalLine(game, kFrameColour, 312, 173, 189);
   game::PrintOn(game, 8, 174, kMessageColour, kFieldColour, std::string(38, ' '));
   game::Print(game, 16, 174, kMessageColour, "Dein Name:");
   game::Print(game, 108, 174, kMessageColour, entry(game, 0).name + "_");

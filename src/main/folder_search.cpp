@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "main/menu_line.hpp"
 #include "main/screens.hpp"
 
 namespace wtp1::game {
@@ -190,29 +191,18 @@ class Walk {
     }
   }
 
-  void print(std::int16_t x, std::int16_t y, std::int16_t fg, std::int16_t bg,
-             const std::string& text) {
-    s_.textFg = fg;
-    s_.textBg = bg;
-    s_.textX = x;
-    s_.textY = y;
-    s_.textString = text;
-    game_.text.PrintText(s_.textFont, s_.textFg, s_.textBg, s_.textY, s_.textX, s_.textString);
-  }
-
   void drawProgressBox() {
-    print(8, 5, 249, 247, std::string(29, ' '));
-    display::Display& d = game_.display;
-    for (std::int16_t x = 7; x <= 240; ++x) d.PlotPixel(240, x, 4);
-    for (std::int16_t y = 4; y <= 21; ++y) d.PlotPixel(240, 7, y);
-    for (std::int16_t x = 7; x <= 240; ++x) d.PlotPixel(255, x, 21);
-    for (std::int16_t y = 4; y <= 21; ++y) d.PlotPixel(255, 240, y);
+    PrintOn(game_, 8, 5, 249, 247, std::string(29, ' '));
+    HorizontalLine(game_, 240, 7, 240, 4);
+    VerticalLine(game_, 240, 7, 4, 21);
+    HorizontalLine(game_, 255, 7, 240, 21);
+    VerticalLine(game_, 255, 240, 4, 21);
   }
 
   void showProgress() {
     std::string shown = s_.animFolder.substr(0, 28);
     shown.resize(28, ' ');
-    print(12, 5, 249, 247, shown);
+    PrintOn(game_, 12, 5, 249, 247, shown);
   }
 
   void finish() {

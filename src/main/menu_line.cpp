@@ -39,6 +39,16 @@ void Print(Game& game, std::int16_t x, std::int16_t y, std::int16_t colour,
   PrintOn(game, x, y, colour, colour, text);
 }
 
+void HorizontalLine(Game& game, std::int16_t colour, std::int16_t x0, std::int16_t x1,
+                    std::int16_t y) {
+  for (std::int16_t x = x0; x <= x1; ++x) game.display.PlotPixel(colour, x, y);
+}
+
+void VerticalLine(Game& game, std::int16_t colour, std::int16_t x, std::int16_t y0,
+                  std::int16_t y1) {
+  for (std::int16_t y = y0; y <= y1; ++y) game.display.PlotPixel(colour, x, y);
+}
+
 void DrawMenuLine(Game& game) {
   GameState& s = game.state;
   s.textFont = 1;

@@ -141,14 +141,10 @@ void drawTitleScreen(Game& game) {
   Print(game, 256, 165, 241, "Escape");
   Print(game, 152, 165, 241, "_");
   Print(game, 256, 165, 241, "___");
-  for (std::int16_t x = 7; x <= 312; ++x) {
-    game.display.PlotPixel(248, x, 163);
-    game.display.PlotPixel(248, x, 181);
-  }
-  for (std::int16_t y = 163; y <= 181; ++y) {
-    game.display.PlotPixel(248, 7, y);
-    game.display.PlotPixel(248, 312, y);
-  }
+  HorizontalLine(game, 248, 7, 312, 163);
+  HorizontalLine(game, 248, 7, 312, 181);
+  VerticalLine(game, 248, 7, 163, 181);
+  VerticalLine(game, 248, 312, 163, 181);
 }
 
 void titleKeyLoop(Game& game) {
