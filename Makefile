@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 ARGS ?=
 
-.PHONY: deps configure build play test bench clean
+.PHONY: deps configure build play test bench fuzz clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -23,6 +23,11 @@ test: build
 
 bench: build
 	$(BUILD_DIR)/tools/wtp1_bench
+
+# The fuzz targets, built with clang in build-fuzz; FUZZ_SECONDS for each (see docs/fuzzing.md).
+FUZZ_SECONDS ?= 20
+fuzz: build
+	bash scripts/run-fuzzers.sh $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -1,0 +1,70 @@
+#pragma once
+// What every fuzz target shares: a scratch folder for the drives, writing the input as a file,
+// and a check that stops the run with a message libFuzzer keeps beside the crash file.
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace wtp1::fuzz {
+
+namespace fs = std::filesystem;
+
+// Made once per process, with an empty "save" folder inside; the folder goes when the process
+// ends normally.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(std::string_view prefix) {
+    std::string name = (fs::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+    if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    root_ = fs::canonical(name);
+    fs::create_directory(root_ / "save");
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const fs::path& root() const { return root_; }
+
+ private:
+  fs::path root_;
+};
+
+inline void writeFile(const fs::path& path, std::span<const std::uint8_t> bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+// A broken property is a finding like a crash: abort, so libFuzzer saves the input.
+inline void require(bool holds, const char* what) {
+  if (holds) return;
+  std::fprintf(stderr, "property broken: %s\n", what);
+  std::fflush(stderr);
+  std::abort();
+}
+
+// A save folder emptied for each input, so that nothing one input wrote is read by the next.
+inline void emptyFolder(const fs::path& folder) {
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  fs::create_directories(folder);
+}
+
+// Whether every byte is `value`; memcmp against itself shifted by one keeps it fast.
+inline bool filledWith(std::span<const std::uint8_t> bytes, std::uint8_t value) {
+  return bytes.empty() ||
+         (bytes[0] == value && std::memcmp(bytes.data(), bytes.data() + 1, bytes.size() - 1) == 0);
+}
+
+}  // namespace wtp1::fuzz

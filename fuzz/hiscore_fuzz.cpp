@@ -1,0 +1,89 @@
+// The hiscore reader over any text: parsed directly and loaded through DOS from both table
+// files. A table that loads whole is saved and loaded again and must come back the same.
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz_support.hpp"
+#include "hiscore/hiscore_file.hpp"
+#include "platform/dos.hpp"
+
+namespace {
+
+using namespace wtp1;
+using hiscore::HiscoreEntry;
+
+const fuzz::ScratchFolder& drive() {
+  static const fuzz::ScratchFolder folder("wtp1-hiscore-fuzz");
+  static const bool made = fuzz::fs::create_directory(folder.root() / "game");
+  (void)made;
+  return folder;
+}
+
+platform::DosConfig config(const fuzz::fs::path& root) {
+  platform::DosConfig c;
+  c.drives = {{'C', root / "game"}};
+  c.gameFolder = root / "game";
+  c.saveFolder = root / "save";
+  return c;
+}
+
+// A name read without quotes may hold a quote, which the written form cannot carry.
+bool writable(std::span<const HiscoreEntry> entries) {
+  return std::none_of(entries.begin(), entries.end(),
+                      [](const HiscoreEntry& e) { return e.name.find('"') != std::string::npos; });
+}
+
+void parseAndRoundTrip(std::string_view text) {
+  std::vector<HiscoreEntry> records(hiscore::kStoredEntries);
+  bool damaged = false;
+  const int read = hiscore::parseRecords(text, records, damaged);
+  fuzz::require(read >= 0 && read <= hiscore::kStoredEntries, "the count fits the records");
+  const auto whole = std::span<const HiscoreEntry>(records).first(static_cast<std::size_t>(read));
+  if (!writable(whole)) return;
+  std::vector<HiscoreEntry> again(whole.size() + 1);
+  bool damagedAgain = false;
+  const int readAgain = hiscore::parseRecords(hiscore::formatRecords(whole), again, damagedAgain);
+  fuzz::require(readAgain == read && !damagedAgain, "written records read back in full");
+  fuzz::require(std::equal(whole.begin(), whole.end(), again.begin()),
+                "written records read back the same");
+}
+
+void loadSaveLoad(const fuzz::fs::path& root, std::span<const std::uint8_t> bytes) {
+  fuzz::writeFile(root / "game" / "hitliste.dat", bytes);
+  fuzz::writeFile(root / "game" / "hitlb48.dat", bytes);
+
+  platform::Dos dos{config(root)};
+  hiscore::HiscoreTable table{};
+  hiscore::HiscoreFileState state;
+  hiscore::LoadHiscores(dos, table, state);
+  fuzz::require(state.loaded, "a load always ends with a table");
+  if (state.keepMainBackup) {
+    const HiscoreEntry empty{std::string(1, hiscore::kEmptyName), 0};
+    fuzz::require(std::all_of(table.begin() + 1, table.begin() + 1 + hiscore::kStoredEntries,
+                              [&](const HiscoreEntry& e) { return e == empty; }),
+                  "a refused file leaves empty places");
+  }
+  // Saving is slow on the disk, so only tables that loaded whole make the round trip.
+  if (state.keepMainBackup || state.keepExtraBackup || !writable(table)) return;
+  fuzz::require(hiscore::SaveHiscoreFiles(dos, table, state), "the table can be saved");
+  hiscore::HiscoreTable reloaded{};
+  hiscore::HiscoreFileState reloadedState;
+  hiscore::LoadHiscores(dos, reloaded, reloadedState);
+  fuzz::require(!reloadedState.keepMainBackup && !reloadedState.keepExtraBackup,
+                "saved files load whole");
+  fuzz::require(std::equal(table.begin() + 1, table.end(), reloaded.begin() + 1),
+                "a saved table loads back the same");
+  fuzz::emptyFolder(root / "save");  // the next input's files are read again, not these
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  parseAndRoundTrip({reinterpret_cast<const char*>(data), size});
+  loadSaveLoad(drive().root(), {data, size});
+  return 0;
+}
