@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "animgen/scenes.hpp"
-#include "fli/fli_inspect.hpp"
+#include "fli/fli_examine.hpp"
 #include "fli/fli_writer.hpp"
 
 namespace wtp1::animgen {

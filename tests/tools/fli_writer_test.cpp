@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fli/fli_inspect.hpp"
+#include "fli/fli_examine.hpp"
 #include "fli_test_support.hpp"
 
 namespace wtp1::fli {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "animgen/scenes.hpp"
-#include "fli/fli_inspect.hpp"
+#include "fli/fli_examine.hpp"
 #include "fli/fli_writer.hpp"
 #include "wtpfli/indexed_png.hpp"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fli/fli_inspect.hpp"
+#include "fli/fli_examine.hpp"
 #include "fli/fli_writer.hpp"
 
 namespace wtp1::fli {

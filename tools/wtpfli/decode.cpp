@@ -8,7 +8,7 @@
 #include "display/display.hpp"
 #include "engine/menu_state.hpp"
 #include "engine/play_state.hpp"
-#include "fli/fli_inspect.hpp"
+#include "fli/fli_examine.hpp"
 #include "media/fli_player.hpp"
 #include "platform/pc.hpp"
 #include "text/draw_context.hpp"

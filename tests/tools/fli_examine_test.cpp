@@ -1,4 +1,4 @@
-#include "fli/fli_inspect.hpp"
+#include "fli/fli_examine.hpp"
 
 #include <gtest/gtest.h>
 
