@@ -29,16 +29,6 @@ const fuzz::ScratchFolder& drive() {
   return folder;
 }
 
-platform::PcConfig config(const fuzz::fs::path& root) {
-  platform::PcConfig c;
-  c.dos.drives = {{'C', root}};
-  c.dos.gameFolder = root;
-  c.dos.saveFolder = root / "save";
-  c.soundBlasterEnabled = false;
-  c.seed = 1;
-  return c;
-}
-
 std::vector<std::uint8_t> fileFor(std::span<const std::uint8_t> input) {
   std::vector<std::uint8_t> file(input.begin(), input.end());
   if (file.size() < media::kBmpPixelOffset) {
@@ -73,7 +63,7 @@ struct Rig {
   }
   platform::VirtualClock clock;
   platform::NullAudioOutput audio;
-  platform::Pc pc{clock, config(drive().root()), audio};
+  platform::Pc pc{clock, fuzz::pcConfig(drive().root(), false), audio};
   display::Display display{pc.vga, pc.timer()};
 };
 

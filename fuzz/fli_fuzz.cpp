@@ -29,16 +29,6 @@ const fuzz::ScratchFolder& drive() {
   return folder;
 }
 
-platform::PcConfig config(const fuzz::fs::path& root) {
-  platform::PcConfig c;
-  c.dos.drives = {{'C', root}};
-  c.dos.gameFolder = root;
-  c.dos.saveFolder = root / "save";
-  c.soundBlasterEnabled = false;
-  c.seed = 1;
-  return c;
-}
-
 bool outsideWorkPage(std::size_t address) {
   return address < display::kWorkPage || address >= display::kWorkPage + kWorkPageBytes;
 }
@@ -70,7 +60,7 @@ struct Rig {
   }
   platform::VirtualClock clock;
   platform::NullAudioOutput audio;
-  platform::Pc pc{clock, config(drive().root()), audio};
+  platform::Pc pc{clock, fuzz::pcConfig(drive().root(), false), audio};
   display::Display display{pc.vga, pc.timer()};
 };
 

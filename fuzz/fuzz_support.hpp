@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/pc.hpp"
+
 namespace wtp1::fuzz {
 
 namespace fs = std::filesystem;
@@ -65,6 +67,17 @@ inline void emptyFolder(const fs::path& folder) {
 inline bool filledWith(std::span<const std::uint8_t> bytes, std::uint8_t value) {
   return bytes.empty() ||
          (bytes[0] == value && std::memcmp(bytes.data(), bytes.data() + 1, bytes.size() - 1) == 0);
+}
+
+// A PC whose drive C: is the scratch folder, on which the program's files are opened.
+inline platform::PcConfig pcConfig(const fs::path& root, bool soundBlaster) {
+  platform::PcConfig c;
+  c.dos.drives = {{'C', root}};
+  c.dos.gameFolder = root;
+  c.dos.saveFolder = root / "save";
+  c.soundBlasterEnabled = soundBlaster;
+  c.seed = 1;
+  return c;
 }
 
 }  // namespace wtp1::fuzz

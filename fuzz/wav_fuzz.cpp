@@ -25,16 +25,6 @@ const fuzz::ScratchFolder& drive() {
   return folder;
 }
 
-platform::PcConfig config(const fuzz::fs::path& root) {
-  platform::PcConfig c;
-  c.dos.drives = {{'C', root}};
-  c.dos.gameFolder = root;
-  c.dos.saveFolder = root / "save";
-  c.soundBlasterEnabled = true;
-  c.seed = 1;
-  return c;
-}
-
 bool noHandleOpen(platform::Dos& dos) {
   const int handle = dos.open("C:\\A.WAV", platform::OpenMode::Read);
   dos.close(handle);
@@ -51,7 +41,7 @@ struct Rig {
   }
   platform::VirtualClock clock;
   platform::VirtualAudioOutput output;
-  platform::Pc pc{clock, config(drive().root()), output};
+  platform::Pc pc{clock, fuzz::pcConfig(drive().root(), true), output};
   sound::SoundBlaster soundBlaster{pc};
 };
 
