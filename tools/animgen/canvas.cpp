@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/hash_noise.hpp"
+
 namespace wtp1::animgen {
 namespace {
 
@@ -124,15 +126,7 @@ void setRamp(fli::Palette& palette, int first, int count, fli::Rgb from, fli::Rg
 }
 
 double hashNoise(int x, int y, int seed) {
-  auto h = static_cast<std::uint32_t>(x) * 0x9E3779B1u ^
-           static_cast<std::uint32_t>(y) * 0x85EBCA77u ^
-           static_cast<std::uint32_t>(seed) * 0xC2B2AE3Du;
-  h ^= h >> 15;
-  h *= 0x2C1B3C6Du;
-  h ^= h >> 12;
-  h *= 0x297A2D39u;
-  h ^= h >> 15;
-  return static_cast<double>(h) / 4294967296.0;
+  return tools::hashNoise(x, y, seed);
 }
 
 }  // namespace wtp1::animgen

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "animgen/scenes.hpp"
+#include "common/generated_file.hpp"
 #include "fli/fli_examine.hpp"
 #include "fli/fli_writer.hpp"
 #include "wtpfli/indexed_png.hpp"
@@ -39,18 +40,6 @@ bool parse(int argc, char** argv, Options& options) {
     }
   }
   return !options.outDir.empty();
-}
-
-// Written beside the target and renamed, so a build never leaves half a file behind.
-void writeFile(const fs::path& target, const std::vector<std::uint8_t>& bytes) {
-  const fs::path temporary = target.string() + ".part";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) throw std::runtime_error(temporary.string() + ": cannot write");
-  }
-  fs::rename(temporary, target);
 }
 
 void writePngs(const fs::path& folder, const std::vector<fli::IndexedFrame>& frames) {
@@ -87,7 +76,7 @@ int main(int argc, char** argv) {
       found = true;
       const auto frames = animgen::renderFrames(scene);
       const auto bytes = fli::encodeFli(frames);
-      writeFile(options.outDir / scene.fileName, bytes);
+      tools::writeGeneratedFile(options.outDir / scene.fileName, bytes);
       if (!options.pngDir.empty())
         writePngs(options.pngDir / fs::path(scene.fileName).stem(), frames);
       const auto info = fli::inspectFli(bytes);

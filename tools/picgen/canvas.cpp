@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "common/hash_noise.hpp"
+
 namespace wtp1::picgen {
 
 namespace {
@@ -44,15 +46,7 @@ double smoothstep(double edge0, double edge1, double v) {
 }
 
 double hash(int x, int y, int seed) {
-  auto h = static_cast<std::uint32_t>(x) * 0x9E3779B1u ^
-           static_cast<std::uint32_t>(y) * 0x85EBCA77u ^
-           static_cast<std::uint32_t>(seed) * 0xC2B2AE3Du;
-  h ^= h >> 15;
-  h *= 0x2C1B3C6Du;
-  h ^= h >> 12;
-  h *= 0x297A2D39u;
-  h ^= h >> 15;
-  return static_cast<double>(h) / 4294967296.0;
+  return tools::hashNoise(x, y, seed);
 }
 
 double valueNoise(double x, double y, int seed) {

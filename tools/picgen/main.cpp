@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/generated_file.hpp"
 #include "media/bmp_loader.hpp"
 #include "picgen/picture.hpp"
 
@@ -36,18 +37,6 @@ bool parse(int argc, char** argv, Options& options) {
   return !options.outDir.empty();
 }
 
-// Written beside the target and renamed, so a build never leaves half a file behind.
-void writeFile(const fs::path& target, const std::vector<std::uint8_t>& bytes) {
-  const fs::path temporary = target.string() + ".part";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) throw std::runtime_error(temporary.string() + ": cannot write");
-  }
-  fs::rename(temporary, target);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,7 +57,7 @@ int main(int argc, char** argv) {
       if (!media::IsAcceptedBmpLayout(bytes, bytes.size())) {
         throw std::logic_error(std::string(recipe.fileName) + ": not of the layout the game reads");
       }
-      writeFile(options.outDir / recipe.fileName, bytes);
+      tools::writeGeneratedFile(options.outDir / recipe.fileName, bytes);
       std::cout << recipe.fileName << ": " << recipe.subject << "\n";
     }
     if (!found) throw std::runtime_error("no picture named " + options.only);

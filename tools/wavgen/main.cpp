@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/generated_file.hpp"
 #include "wavgen/generate.hpp"
 #include "wavgen/sounds.hpp"
 
@@ -17,16 +18,12 @@ namespace fs = std::filesystem;
 using namespace wtp1::wavgen;
 
 bool writeFile(const fs::path& target, const std::vector<std::uint8_t>& bytes) {
-  const fs::path partial = fs::path(target) += ".part";
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    if (!out) return false;
+  try {
+    wtp1::tools::writeGeneratedFile(target, bytes);
+    return true;
+  } catch (const std::exception&) {
+    return false;
   }
-  std::error_code ec;
-  fs::rename(partial, target, ec);
-  return !ec;
 }
 
 int usage() {
