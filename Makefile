@@ -4,13 +4,16 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 ARGS ?=
 
-.PHONY: deps configure build play test bench fuzz clean
+.PHONY: deps configure build fuzz-build play test bench fuzz clean
 
 deps:
 	@bash scripts/install-deps.sh
 
+# The fuzz targets get a clang build of their own beside the main one.
+FUZZ_BUILD_DIR ?= $(BUILD_DIR)-fuzz
+
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD_DIR) -DWTP1_FUZZ_BUILD_DIR=$(abspath $(FUZZ_BUILD_DIR)) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -18,16 +21,22 @@ build: configure
 play: build
 	$(BUILD_DIR)/game/wtp1 $(ARGS)
 
-test: build
+fuzz-build: deps
+	@[ -f $(FUZZ_BUILD_DIR)/CMakeCache.txt ] || CC=clang CXX=clang++ \
+	  cmake -S . -B $(FUZZ_BUILD_DIR) -DWTP1_FUZZ=ON -DWTP1_TESTS=OFF >/dev/null
+	@cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target wtp1_fuzzers
+
+# ctest runs a short smoke of every fuzz target too (fuzz_smoke).
+test: build fuzz-build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 bench: build
 	$(BUILD_DIR)/tools/wtp1_bench
 
-# The fuzz targets, built with clang in build-fuzz; FUZZ_SECONDS for each (see docs/fuzzing.md).
+# Every fuzz target for FUZZ_SECONDS, side by side (see docs/fuzzing.md).
 FUZZ_SECONDS ?= 20
-fuzz: build
-	bash scripts/run-fuzzers.sh $(FUZZ_SECONDS)
+fuzz: build fuzz-build
+	GAME_DIR=$(abspath $(BUILD_DIR))/game bash scripts/run-fuzzers.sh $(FUZZ_SECONDS) $(FUZZ_BUILD_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_BUILD_DIR)

@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xdotool x11-apps x11-utils imagemagick  # the real-window test: X server, input, screenshot
   espeak-ng          # the spoken sound effects, generated at build time
+  clang libclang-rt-14-dev  # the fuzz targets: libFuzzer and the sanitizer run-times
 )
 
 missing=()

@@ -6,6 +6,8 @@
 #   scripts/run-fuzzers.sh [SECONDS] [BUILD_DIR]
 #
 # SECONDS defaults to 20, BUILD_DIR to build-fuzz (configured with clang if it is not yet).
+# The targets run side by side, so the whole run takes about SECONDS. Exits 77 (a skip for
+# ctest) when there is no clang, 2 when the targets cannot be built.
 # Seeds come from the FLI fixtures and the game files of a normal build (GAME_DIR, default
 # build/game, else BUILD_DIR/game); the hiscore and path seeds are written here.
 set -uo pipefail
@@ -19,6 +21,7 @@ game=${GAME_DIR:-$root/build/game}
 [ -d "$game" ] || game=$build/game
 targets=(fli_fuzz bmp_fuzz wav_fuzz hiscore_fuzz dos_path_fuzz)
 
+command -v clang++ >/dev/null || { echo "no clang++: the fuzz targets need clang"; exit 77; }
 if [ ! -f "$build/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DWTP1_FUZZ=ON -DWTP1_TESTS=OFF >/dev/null ||
     exit 2
@@ -63,13 +66,16 @@ make_seeds() {
 }
 
 make_seeds
+for t in "${targets[@]}"; do
+  mkdir -p "$work/corpus-$t" "$build/fuzz-findings/$t"
+  (cd "$work" && "$build/fuzz/$t" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+    -artifact_prefix="$build/fuzz-findings/$t/" "$work/corpus-$t" "$work/$t" >"$work/$t.log" 2>&1) &
+done
+wait
+
 status=0
 for t in "${targets[@]}"; do
-  findings=$build/fuzz-findings/$t
-  mkdir -p "$work/corpus-$t" "$findings"
   log=$work/$t.log
-  (cd "$work" && "$build/fuzz/$t" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
-    -artifact_prefix="$findings/" "$work/corpus-$t" "$work/$t" >"$log" 2>&1)
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   [ -n "$runs" ] || runs=$(grep -o '^#[0-9]*' "$log" | tail -1 | tr -d '#')
   crashes=$(grep -o "Test unit written to [^ ]*" "$log" | sed 's/Test unit written to //')
@@ -79,6 +85,10 @@ for t in "${targets[@]}"; do
     status=1
     grep -E "^(SUMMARY|property broken|==[0-9]+==ERROR)" "$log" | head -5 | sed 's/^/  /'
     printf '%s\n' "$crashes" | sed 's/^/  input: /'
+  elif [ -z "$runs" ]; then
+    status=1
+    echo "  did not run:"
+    tail -5 "$log" | sed 's/^/  /'
   fi
 done
 exit $status
