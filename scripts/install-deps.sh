@@ -12,6 +12,7 @@ packages=(
   xvfb xdotool x11-apps x11-utils imagemagick  # the real-window test: X server, input, screenshot
   espeak-ng          # the spoken sound effects, generated at build time
   clang libclang-rt-14-dev  # the fuzz targets: libFuzzer and the sanitizer run-times
+  time               # scripts/measure-game.sh: CPU and peak memory of a run
 )
 
 missing=()

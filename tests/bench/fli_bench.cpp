@@ -88,8 +88,10 @@ void playFrames(benchmark::State& state, const fs::path& file) {
 
 std::vector<fs::path> animations() {
   std::vector<fs::path> files;
-  const fs::path apache = fixturesFolder() / "APACHE.FLI";
-  if (fs::exists(apache)) files.push_back(apache);
+  for (const char* fixture : {"ANN2.FLI", "APACHE.FLI"}) {
+    const fs::path file = fixturesFolder() / fixture;
+    if (fs::exists(file)) files.push_back(file);
+  }
   std::error_code ec;
   std::vector<fs::path> demos;
   for (const auto& entry : fs::directory_iterator(animationFolder(), ec)) {
