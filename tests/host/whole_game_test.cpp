@@ -1,145 +1,20 @@
 // Whole games through the real executable on the headless host: from the opening sequence to the
 // exit, with the files left behind checked.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <array>
-#include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <numeric>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "host/png_support.hpp"
-#include "main/random.hpp"
-#include "main/shuffle.hpp"
+#include "host/whole_game_support.hpp"
 
 namespace wtp1::host {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::uint32_t kSeed = 4711;
-
-class WholeGameTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("wtp1-whole-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    if (std::getenv("WTP1_KEEP_TEST_FILES") == nullptr) fs::remove_all(dir_);
-  }
-
-  int play(const std::string& script, const std::string& options = "") {
-    std::ofstream(dir_ / "script.txt") << script;
-    const std::string command =
-        std::string(WTP1_GAME_DIR) + "/wtp1 --headless --seed " + std::to_string(kSeed) + " " +
-        options + " --script " + (dir_ / "script.txt").string() + " --capture " +
-        (dir_ / "caps").string() + " --save-dir " + (dir_ / "save").string() + " > " +
-        (dir_ / "out.txt").string() + " 2>&1";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  std::vector<std::string> hiscoreLines() const {
-    std::ifstream in(dir_ / "save" / "hitliste.dat", std::ios::binary);
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
-  }
-
-  fs::path dir_;
-};
-
-// From the title to the set-up page of the first animation.
-std::string toSetUpPage() {
-  return "wait 200\nkey B\nwait 30\nkey P\nwait 3\nkey 1\nwait 3\nkey Enter\nwait 30\n";
-}
-
-// On the set-up page: 9 pieces (16 becomes 18, then 9) and the start.
-std::string nineAndStart() {
-  return "key Enter\nwait 3\nkey Enter\nwait 3\nkey Down\nwait 3\nkey Down\nwait 3\nkey Down\n"
-         "wait 3\nkey Enter\nwait 10\n";
-}
-
-std::string toA9Game() {
-  return toSetUpPage() + nineAndStart();
-}
-
-std::string toB9Game() {
-  return toSetUpPage() + "key Up\nwait 3\nkey Enter\nwait 3\nkey Down\nwait 3\n" + nineAndStart();
-}
-
-std::string clickSlot(int slot) {
-  const int x = 4 + (slot % 3) * 104 + 52;
-  const int y = 10 + (slot / 3) * 60 + 30;
-  return "mouse " + std::to_string(x) + " " + std::to_string(y) + "\nwait 1\nclick left\nwait 2\n";
-}
-
-// The swaps that put every tile home, chosen as the player would.
-std::string solveVariantA() {
-  game::Random random(kSeed);
-  std::array<std::int16_t, game::kMaxPieces> perm{};
-  game::ShuffleTiles(9, perm, random);
-  std::string script;
-  for (int i = 0; i < 9; ++i) {
-    if (perm[i] == i) continue;
-    int j = i + 1;
-    while (perm[j] != i) ++j;
-    script += clickSlot(i) + clickSlot(j);
-    std::swap(perm[i], perm[j]);
-  }
-  return script;
-}
-
-// Variant B carries one tile from neighbour to neighbour: a breadth-first search over the
-// arrangements finds the moves of a tile that can put everything home.
-std::string solveVariantB() {
-  game::Random random(kSeed);
-  std::array<std::int16_t, game::kMaxPieces> shuffled{};
-  game::ShuffleTiles(9, shuffled, random);
-  using Board = std::array<std::int8_t, 9>;
-  Board start{};
-  for (int i = 0; i < 9; ++i) start[i] = static_cast<std::int8_t>(shuffled[i]);
-  Board solved{};
-  std::iota(solved.begin(), solved.end(), 0);
-  for (int carried = 0; carried < 9; ++carried) {
-    std::map<Board, Board> from{{start, start}};
-    std::deque<Board> queue{start};
-    while (!queue.empty() && !from.count(solved)) {
-      const Board b = queue.front();
-      queue.pop_front();
-      const int at = static_cast<int>(std::find(b.begin(), b.end(), carried) - b.begin());
-      for (const int d : {-3, 3, -1, 1}) {
-        const int to = at + d;
-        if (to < 0 || to > 8 || ((d == 1 || d == -1) && to / 3 != at / 3)) continue;
-        Board next = b;
-        std::swap(next[at], next[to]);
-        if (from.emplace(next, b).second) queue.push_back(next);
-      }
-    }
-    if (!from.count(solved)) continue;
-    std::vector<Board> path{solved};
-    while (path.back() != start) path.push_back(from[path.back()]);
-    std::reverse(path.begin(), path.end());
-    std::string script;
-    for (const Board& b : path) {
-      script += clickSlot(static_cast<int>(std::find(b.begin(), b.end(), carried) - b.begin()));
-    }
-    return script;
-  }
-  return {};
-}
 
 TEST_F(WholeGameTest, AVariantBGameMovesOneTileFromNeighbourToNeighbour) {
   const std::string moves = solveVariantB();
@@ -167,15 +42,8 @@ TEST_F(WholeGameTest, MenuPauseAndNumberHelpDuringAGame) {
   const auto menu = test::readIndexedPng(dir_ / "caps/menu.png");
   const auto pause = test::readIndexedPng(dir_ / "caps/pause.png");
   const auto numbers = test::readIndexedPng(dir_ / "caps/numbers.png");
-  // The status box's outline: its top row x 260..307 at y 165 is one colour in play and pause.
-  const auto boxDrawn = [](const test::IndexedPng& p) {
-    for (int x = 260; x <= 307; ++x) {
-      if (p.at(x, 165) != p.at(260, 165) || p.at(x, 184) != p.at(260, 165)) return false;
-    }
-    return p.at(259, 175) == p.at(260, 165) && p.at(308, 175) == p.at(260, 165);
-  };
-  EXPECT_TRUE(boxDrawn(play));
-  EXPECT_TRUE(boxDrawn(pause));
+  EXPECT_TRUE(statusBoxDrawn(play));
+  EXPECT_TRUE(statusBoxDrawn(pause));
   // In-game menu: the half-size picture's frame at x 8..173, y 46.
   for (int x = 8; x <= 173; ++x) ASSERT_EQ(menu.at(x, 46), menu.at(8, 46)) << x;
   EXPECT_NE(pause.pixels, play.pixels);
@@ -258,13 +126,6 @@ TEST_F(WholeGameTest, ClosingTheWindowEndsTheNormalWayWithTheHiscoresSaved) {
     EXPECT_EQ(play(c.script), 0) << std::ifstream(dir_ / "out.txt").rdbuf();
     EXPECT_EQ(hiscoreLines().size(), 176u);
   }
-}
-
-std::string readText(const fs::path& file) {
-  std::ifstream in(file);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 TEST_F(WholeGameTest, ErrorScreensEndWithCodeOne) {
