@@ -160,6 +160,24 @@ TEST_F(HiscoreFileTest, AFailedSaveLeavesTheOldFileAsItWas) {
   EXPECT_NE(readSaved(kHiscoreFile), before);
 }
 
+TEST_F(HiscoreFileTest, AReadOnlyFileIsAFailedSaveAndStaysAsItWas) {
+  LoadHiscores(*dos_, table, state);
+  ASSERT_TRUE(SaveHiscoreFiles(*dos_, table, state));
+  const std::string before = readSaved(kHiscoreFile);
+  fs::permissions(saved(kHiscoreFile),
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  if (std::ofstream(saved(kHiscoreFile), std::ios::app).good()) {
+    GTEST_SKIP() << "this user (root) writes read-only files";
+  }
+  table[9] = {"not stored", 1};
+  EXPECT_FALSE(SaveHiscoreFiles(*dos_, table, state));
+  EXPECT_EQ(readSaved(kHiscoreFile), before);
+  EXPECT_FALSE(fs::exists(saved("hitliste.tmp")));
+  fs::permissions(saved(kHiscoreFile), fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_TRUE(SaveHiscoreFiles(*dos_, table, state)) << "writable again, the retry succeeds";
+}
+
 TEST_F(HiscoreFileTest, ASaveFolderThatCannotBeMadeIsAFailedSaveNotACrash) {
   LoadHiscores(*dos_, table, state);
   std::ofstream(root_ / "save") << "a file where the folder should be";

@@ -469,20 +469,6 @@ TEST_F(WholeGameTest, ADamagedHiscoreFileIsKeptAsBackupAndTheGameGoesOn) {
   }
 }
 
-TEST_F(WholeGameTest, AReadOnlyHiscoreFileKeepsItsPlacesAndTakesTheNewResult) {
-  writeText(save() / "hitliste.dat", hiscoreFile(kStoredPlaces));
-  fs::permissions(save() / "hitliste.dat",
-                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  ASSERT_EQ(play(toHiscoreList() + "key Space\nwait 60\nkey Esc\nwait 200\n"), 0) << output();
-  std::vector<std::string> expected = storedPlaceLines();
-  const std::vector<std::string> lines = hiscoreLines();
-  ASSERT_EQ(lines.size(), 176u);
-  EXPECT_EQ(lines[8].rfind("\"Tester\",", 0), 0u) << lines[8];
-  expected[8] = lines[8];
-  EXPECT_EQ(lines, expected);
-  EXPECT_FALSE(fs::exists(save() / "hitliste.bak"));
-}
-
 class SaveFailureTest : public WholeGameTest {
  protected:
   // Esc on the selection: the save fails, the dialog comes, "N" tries again, another key gives
@@ -514,6 +500,19 @@ TEST_F(SaveFailureTest, AReadOnlySaveFolderKeepsTheStoredFile) {
   expectTheRetryDialog();
   EXPECT_EQ(readText(save() / "hitliste.dat"), stored);
   EXPECT_EQ(std::distance(fs::directory_iterator(save()), fs::directory_iterator()), 1);
+}
+
+TEST_F(SaveFailureTest, AReadOnlyHiscoreFileIsNotReplaced) {
+  const std::string stored = hiscoreFile(kStoredPlaces);
+  writeText(save() / "hitliste.dat", stored);
+  fs::permissions(save() / "hitliste.dat",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  if (std::ofstream(save() / "hitliste.dat", std::ios::app).good()) {
+    GTEST_SKIP() << "this user (root) writes read-only files: nothing to refuse the save";
+  }
+  expectTheRetryDialog();
+  EXPECT_EQ(readText(save() / "hitliste.dat"), stored);
+  EXPECT_FALSE(fs::exists(save() / "hitliste.tmp"));
 }
 
 TEST_F(SaveFailureTest, ASaveFolderThatCannotBeMadeEndsAfterTheDialog) {
