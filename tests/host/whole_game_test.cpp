@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/png_support.hpp"
+#include "host/solving_swaps.hpp"
 #include "main/random.hpp"
 #include "main/shuffle.hpp"
 
@@ -86,18 +87,10 @@ std::string clickSlot(int slot) {
   return "mouse " + std::to_string(x) + " " + std::to_string(y) + "\nwait 1\nclick left\nwait 2\n";
 }
 
-// The swaps that put every tile home, chosen as the player would.
 std::string solveVariantA() {
-  game::Random random(kSeed);
-  std::array<std::int16_t, game::kMaxPieces> perm{};
-  game::ShuffleTiles(9, perm, random);
   std::string script;
-  for (int i = 0; i < 9; ++i) {
-    if (perm[i] == i) continue;
-    int j = i + 1;
-    while (perm[j] != i) ++j;
-    script += clickSlot(i) + clickSlot(j);
-    std::swap(perm[i], perm[j]);
+  for (const test::SlotSwap& swap : test::SolvingSwaps(kSeed, 9)) {
+    script += clickSlot(swap.first) + clickSlot(swap.second);
   }
   return script;
 }
