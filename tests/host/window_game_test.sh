@@ -11,13 +11,14 @@ set -euo pipefail
 game=$1
 solving_swaps=$2
 fixtures=$3
+# The share of a core above which the game counts as busy waiting (one shows about 100 %).
+cpu_limit=${4:-50}
 seed=4711
 name=Tester
 
 # In a sanitizer build the X and GL libraries' own leaks are not ours to report.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 work=$(mktemp -d)
-display=":$((90 + RANDOM % 400))"
 cleanup() {
   if [ -n "${game_pid:-}" ]; then kill "$game_pid" 2>/dev/null || true; fi
   if [ -n "${xvfb_pid:-}" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
@@ -30,9 +31,13 @@ fail() {
   exit 1
 }
 
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Xvfb picks a free display itself, so parallel runs cannot meet on one.
+Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
-export DISPLAY=$display
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+DISPLAY=":$(cat "$work/display")"
+export DISPLAY
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
 SDL_AUDIODRIVER=dummy "$game" --seed "$seed" --scale 2 --save-dir "$work/save" \
@@ -48,16 +53,21 @@ region() { convert "$work/$1.png" -crop "$2" +repage rgb:- | md5sum | cut -d' ' 
 pixel() { convert "$work/$1.png" -format "%[hex:p{$2,$3}]" info:; }
 
 # Polls the screen until the condition, a command that looks at the fresh shot "now", holds.
-wait_for() {
-  local what=$1 seconds=$2
-  shift 2
+poll() {
+  local seconds=$1
+  shift
   local end=$((SECONDS + seconds))
   while ((SECONDS < end)); do
     shot now
     "$@" && return 0
     sleep 0.2
   done
-  fail "$what: not within $seconds s"
+  return 1
+}
+wait_for() {
+  local what=$1 seconds=$2
+  shift 2
+  poll "$seconds" "$@" || fail "$what: not within $seconds s"
 }
 differs_from() { [ "$(region now "$2")" != "$(region "$1" "$2")" ]; }
 # A second shot a moment later that agrees: a transition or a redraw has ended.
@@ -67,12 +77,22 @@ settled() {
   [ "$(region again "$1")" = "$(region now "$1")" ]
 }
 
-# Sends a key and waits until the part of the screen that shows its effect has changed and settled.
+# Types a key until the condition shows its effect. A screen that is still being built drops the
+# keys typed meanwhile, as on the PC; then the key is typed again, as a player would.
+press() {
+  local key=$1 try
+  shift
+  for try in 1 2 3; do
+    xdotool key --window "$window" "$key"
+    poll 8 "$@" && return 0
+  done
+  fail "the effect of $key: not after $try tries"
+}
+# Types a key and waits until the part of the screen that shows its effect has changed and settled.
 key_changes() {
   local key=$1 area=$2
   shot before_key
-  xdotool key --window "$window" "$key"
-  wait_for "the effect of $key" 15 differs_from before_key "$area"
+  press "$key" differs_from before_key "$area"
   wait_for "the screen after $key" 15 settled "$area"
 }
 
@@ -91,18 +111,22 @@ one_colour() {
   convert "$work/$1.png" -crop "$2" +repage -unique-colors txt:- |
     awk 'NR > 1 {n++; c = $3} END {if (n == 1) print c}'
 }
-# The title's box: its top line (x 7..312, y 163) and its left line in one colour.
+# The title's box, drawn last: its top line (x 7..312, y 163) and its left line in one colour,
+# and its inside in another (the screen is all one colour while it fades).
 title_box() {
   local top
   top=$(one_colour "$1" "$(across 300)x2+$(across 10)+$(down 163)")
-  [ -n "$top" ] && [ "$top" = "$(one_colour "$1" "2x$(down 12)+$(across 7)+$(down 166)")" ]
+  [ -n "$top" ] && [ "$top" = "$(one_colour "$1" "2x$(down 12)+$(across 7)+$(down 166)")" ] &&
+    [ "$top" != "$(one_colour "$1" "1x1+$(across 20)+$(down 172)")" ]
 }
 wait_for "the title screen" 60 title_box now
 wait_for "the settled title" 10 settled "$whole"
 cp "$work/now.png" "$work/title.png"
 
 # Selection: puzzle mode, the first animation of D:.
-key_changes b "$whole"
+not_title() { ! title_box now; }
+press b not_title
+wait_for "the selection" 15 settled "$whole"
 key_changes p "$whole"
 key_changes 1 "$whole"
 # The set-up page's menu column, beside the running preview.
@@ -124,8 +148,7 @@ grid_shown() {
     for y in 70 130; do [ "$(screen_pixel "$1" $x $y)" = "$first" ] || return 1; done
   done
 }
-xdotool key --window "$window" Return
-wait_for "the running game" 15 grid_shown now
+press Return grid_shown now
 shot play
 [ "$(region play "$whole")" != "$(region title "$whole")" ] || fail "the game looks like the title"
 colour=$(mark_colour play)
@@ -148,7 +171,8 @@ cpu=$(awk -v c=$((cpu_after - cpu_before)) -v hz="$hz" -v ns=$((wall_after - wal
 peak=$(awk '/^VmHWM/ {print $2 " " $3}' "/proc/$game_pid/status")
 echo "CPU during play: $cpu % of one core over $(((wall_after - wall_before) / 1000000)) ms"
 echo "peak RSS (VmHWM): $peak"
-awk -v c="$cpu" 'BEGIN {exit !(c <= 50)}' || fail "the game takes $cpu % of a core: a busy wait?"
+awk -v c="$cpu" -v limit="$cpu_limit" 'BEGIN {exit !(c <= limit)}' ||
+  fail "the game takes $cpu % of a core, more than $cpu_limit %: a busy wait?"
 
 # A slot's selection frame: points along its top and bottom edges in the marks' colour.
 framed() {
@@ -190,12 +214,21 @@ shot solution_later
 # Evaluation and name entry; the list above the entry line shows the name after Enter.
 list_area="$(across 320)x$(down 160)+0+0"
 key_changes Return "$list_area"
+# The name's echo on the entry line.
+echo_area="$(across 200)x$(down 16)+$(across 108)+$(down 174)"
+shot entry
 xdotool type --window "$window" --delay 100 "$name"
+wait_for "the name on the entry line" 10 differs_from entry "$echo_area"
+wait_for "the whole name" 10 settled "$echo_area"
 key_changes Return "$list_area"
 key_changes space "$whole"
-xdotool key --window "$window" Escape
-for _ in $(seq 200); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$game_pid" 2>/dev/null; then fail "Esc did not end the program"; fi
+ended() { ! kill -0 "$game_pid" 2>/dev/null; }
+for _ in 1 2 3; do
+  xdotool key --window "$window" Escape 2>/dev/null || true
+  for _ in $(seq 100); do ended && break; sleep 0.1; done
+  ended && break
+done
+ended || fail "Esc did not end the program"
 wait "$game_pid" || fail "exit code $?"
 game_pid=
 
