@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "platform/codepage.hpp"
 #include "platform/program_end.hpp"
@@ -21,6 +22,14 @@ bool producesText(const SDL_Keysym& key) {
 
 std::size_t heldIndex(const PcKey& key) {
   return key.scanCode | (key.extended ? 0x80u : 0u);
+}
+
+// 0 left, 1 right, -1 for anything that is not one of the game's buttons.
+int gameButton(const SDL_Event& event) {
+  if (event.type != SDL_MOUSEBUTTONDOWN && event.type != SDL_MOUSEBUTTONUP) return -1;
+  if (event.button.button == SDL_BUTTON_LEFT) return 0;
+  if (event.button.button == SDL_BUTTON_RIGHT) return 1;
+  return -1;
 }
 
 }  // namespace
@@ -75,14 +84,12 @@ WindowHost::~WindowHost() {
 }
 
 void WindowHost::service(platform::PitTime now) {
-  SDL_Event event;
-  bool closeRequested = false;
-  while (SDL_PollEvent(&event) != 0) {
-    if (event.type == SDL_QUIT) closeRequested = true;
-    if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) flushPendingKey();
-    handleEvent(event);
-  }
-  flushPendingKey();
+  // Input goes over at the first turn of each timer tick, as the headless script's does. The
+  // frame loops look for it right after the tick; a key that came in later, while the frame's
+  // release wait polls, would be taken and thrown away there.
+  const platform::PitTime tick = now / platform::kPitPerTick;
+  const bool closeRequested = tick != inputTick_ && handOverInput();
+  inputTick_ = tick;
   const bool changed = pc_.vga.generation() != shownGeneration_;
   if ((changed || forcePresent_) && now - lastPresent_ >= kFramePeriod) {
     present();
@@ -92,6 +99,33 @@ void WindowHost::service(platform::PitTime now) {
     closeDelivered_ = true;
     throw platform::WindowClosed();
   }
+}
+
+bool WindowHost::handOverInput() {
+  bool closeRequested = false;
+  std::array<bool, 2> buttonChanged{};
+  SDL_Event event;
+  while (nextEvent(event)) {
+    // The game reads the buttons once a frame: a second change waits for the next tick.
+    const int button = mouseCaptured_ ? gameButton(event) : -1;
+    if (button >= 0 && std::exchange(buttonChanged[static_cast<std::size_t>(button)], true)) {
+      heldBack_ = event;
+      break;
+    }
+    if (event.type == SDL_QUIT) closeRequested = true;
+    if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) flushPendingKey();
+    handleEvent(event);
+  }
+  flushPendingKey();
+  return closeRequested;
+}
+
+bool WindowHost::nextEvent(SDL_Event& event) {
+  if (heldBack_) {
+    event = *std::exchange(heldBack_, std::nullopt);
+    return true;
+  }
+  return SDL_PollEvent(&event) != 0;
 }
 
 void WindowHost::handleEvent(const SDL_Event& event) {

@@ -43,6 +43,8 @@ class WindowHost final : public platform::HostHooks {
   void present();
 
  private:
+  bool handOverInput();  // true when the window was asked to close
+  bool nextEvent(SDL_Event& event);
   void handleEvent(const SDL_Event& event);
   void handleKeyDown(const SDL_KeyboardEvent& key);
   void handleKeyUp(const SDL_KeyboardEvent& key);
@@ -68,8 +70,10 @@ class WindowHost final : public platform::HostHooks {
   bool forcePresent_ = true;
   bool mouseCaptured_ = false;
   bool closeDelivered_ = false;
-  std::optional<PcKey> pendingKey_;  // a key whose character the text input still owes us
-  std::array<bool, 256> held_{};     // index: scan code | 0x80 for extended keys
+  platform::PitTime inputTick_ = -1;   // the tick whose input has gone over
+  std::optional<SDL_Event> heldBack_;  // a button's second change, for the next tick
+  std::optional<PcKey> pendingKey_;    // a key whose character the text input still owes us
+  std::array<bool, 256> held_{};       // index: scan code | 0x80 for extended keys
   float mickeyRestX_ = 0;
   float mickeyRestY_ = 0;
 };

@@ -12,6 +12,7 @@
 #include <numeric>
 #include <sstream>
 
+#include "host/solving_swaps.hpp"
 #include "main/random.hpp"
 #include "main/shuffle.hpp"
 #include "platform/codepage.hpp"
@@ -133,16 +134,9 @@ std::string clickSlot(int slot) {
 }
 
 std::string solveVariantA() {
-  game::Random random(kSeed);
-  std::array<std::int16_t, game::kMaxPieces> perm{};
-  game::ShuffleTiles(9, perm, random);
   std::string script;
-  for (int i = 0; i < 9; ++i) {
-    if (perm[i] == i) continue;
-    int j = i + 1;
-    while (perm[j] != i) ++j;
-    script += clickSlot(i) + clickSlot(j);
-    std::swap(perm[i], perm[j]);
+  for (const test::SlotSwap& swap : test::SolvingSwaps(kSeed, 9)) {
+    script += clickSlot(swap.first) + clickSlot(swap.second);
   }
   return script;
 }

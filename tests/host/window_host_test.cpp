@@ -1,0 +1,119 @@
+// The window's input reaching the stand-in PC, with events put into SDL's queue by hand and the
+// machine run on the virtual clock. SDL's dummy video driver stands in for a display.
+#include "host/window_host.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <initializer_list>
+#include <optional>
+#include <vector>
+
+#include "platform/scancodes.hpp"
+#include "support/temp_folder.hpp"
+
+namespace wtp1::host {
+namespace {
+
+using platform::kPitPerTick;
+
+class WindowInputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    platform::PcConfig config;
+    config.dos.drives['C'] = folder_.root();
+    config.dos.gameFolder = folder_.root();
+    config.dos.saveFolder = folder_.root() / "save";
+    pc_.emplace(clock_, config, audio_);
+    window_.emplace(*pc_, 1, false);
+    pc_->machine.setHost(&*window_);
+    // The focus makes the window take the mouse, as on a desktop.
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    push(focus);
+  }
+  void TearDown() override {
+    if (pc_) pc_->machine.setHost(nullptr);
+  }
+
+  static void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
+  static void pushKey(Uint32 type, SDL_Scancode code) {
+    SDL_Event event{};
+    event.type = type;
+    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = code;
+    event.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    push(event);
+  }
+  static void pushButton(Uint32 type, Uint8 button) {
+    SDL_Event event{};
+    event.type = type;
+    event.button.button = button;
+    event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    push(event);
+  }
+  void runToTick(int n) { pc_->machine.waitUntil(n * kPitPerTick); }
+
+  test::TempFolder folder_{"wtp1-window"};
+  platform::VirtualClock clock_;
+  platform::NullAudioOutput audio_;
+  std::optional<platform::Pc> pc_;
+  std::optional<WindowHost> window_;
+};
+
+// A frame of the puzzle menu looks for a key right after the tick and again in its release wait,
+// which discards what it finds; a key that came in between must not fall to the second look.
+TEST_F(WindowInputTest, AKeyThatComesDuringAFrameWaitsForTheNextFramesFirstLook) {
+  runToTick(1);
+  EXPECT_FALSE(pc_->keyboard.takeKey()) << "the frame's first look";
+  pushKey(SDL_KEYDOWN, SDL_SCANCODE_DOWN);
+  pushKey(SDL_KEYUP, SDL_SCANCODE_DOWN);
+  pc_->machine.waitFor(platform::kPollStep);  // the frame's other polls
+  EXPECT_FALSE(pc_->keyboard.takeKey()) << "the release wait's look, in the same tick";
+  runToTick(2);
+  const auto key = pc_->keyboard.takeKey();
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->scanCode, platform::scan::kDown);
+}
+
+// The game reads the buttons' state once a frame: each press and release must last a tick.
+TEST_F(WindowInputTest, EveryButtonStateLastsATickHoweverShortTheClick) {
+  struct Event {
+    Uint32 type;
+    Uint8 button;
+  };
+  constexpr Uint32 kDown = SDL_MOUSEBUTTONDOWN;
+  constexpr Uint32 kUp = SDL_MOUSEBUTTONUP;
+  constexpr Uint8 kLeft = SDL_BUTTON_LEFT;
+  constexpr Uint8 kRight = SDL_BUTTON_RIGHT;
+  struct Case {
+    const char* what;
+    std::vector<Event> events;
+    std::vector<std::uint16_t> buttonsByTick;
+  };
+  const std::vector<Case> cases = {
+      {"a click", {{kDown, kLeft}, {kUp, kLeft}}, {1, 0}},
+      {"a double click",
+       {{kDown, kLeft}, {kUp, kLeft}, {kDown, kLeft}, {kUp, kLeft}},
+       {1, 0, 1, 0}},
+      {"both buttons, the left let go first",
+       {{kDown, kLeft}, {kDown, kRight}, {kUp, kLeft}, {kUp, kRight}},
+       {3, 0}},
+  };
+  int tick = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    runToTick(tick++);
+    ASSERT_EQ(pc_->mouse.read().buttons, 0);
+    for (const Event& e : c.events) pushButton(e.type, e.button);
+    for (const std::uint16_t buttons : c.buttonsByTick) {
+      runToTick(tick++);
+      EXPECT_EQ(pc_->mouse.read().buttons, buttons) << "tick " << tick - 1;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace wtp1::host
