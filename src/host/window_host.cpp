@@ -32,6 +32,11 @@ int gameButton(const SDL_Event& event) {
   return -1;
 }
 
+bool samePicture(const platform::VideoFrame& a, const platform::VideoFrame& b) {
+  return a.width == b.width && a.height == b.height && a.palette == b.palette &&
+         a.pixels == b.pixels;
+}
+
 }  // namespace
 
 void WindowHost::checkDisplay() {
@@ -279,17 +284,22 @@ void WindowHost::ensureTexture(int width, int height) {
 
 void WindowHost::present() {
   shownGeneration_ = pc_.vga.generation();
-  forcePresent_ = false;
+  const bool forced = std::exchange(forcePresent_, false);
   pc_.vga.renderFrame(frame_);
-  ensureTexture(frame_.width, frame_.height);
+  // Most writes to video memory go to the pages not shown: the picture is sent only when it
+  // changed, as that costs far more than the comparison.
+  if (!forced && samePicture(frame_, shownFrame_)) return;
+  std::swap(frame_, shownFrame_);
+  const platform::VideoFrame& frame = shownFrame_;
+  ensureTexture(frame.width, frame.height);
   std::array<std::uint32_t, 256> colours{};
   for (std::size_t i = 0; i < colours.size(); ++i) {
-    const auto& c = frame_.palette[i];
+    const auto& c = frame.palette[i];
     colours[i] = 0xFF000000u | (std::uint32_t{c[0]} << 16) | (std::uint32_t{c[1]} << 8) | c[2];
   }
-  std::transform(frame_.pixels.begin(), frame_.pixels.end(), argb_.begin(),
+  std::transform(frame.pixels.begin(), frame.pixels.end(), argb_.begin(),
                  [&colours](std::uint8_t index) { return colours[index]; });
-  SDL_UpdateTexture(texture_.get(), nullptr, argb_.data(), frame_.width * 4);
+  SDL_UpdateTexture(texture_.get(), nullptr, argb_.data(), frame.width * 4);
   SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
   SDL_RenderClear(renderer_.get());
   const SDL_Rect dst = screenRect();

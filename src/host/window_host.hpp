@@ -64,6 +64,7 @@ class WindowHost final : public platform::HostHooks {
   int textureWidth_ = 0;
   int textureHeight_ = 0;
   platform::VideoFrame frame_;
+  platform::VideoFrame shownFrame_;  // what the window shows now
   std::vector<std::uint32_t> argb_;
   std::uint64_t shownGeneration_ = ~std::uint64_t{0};
   platform::PitTime lastPresent_ = 0;

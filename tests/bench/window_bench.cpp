@@ -1,4 +1,5 @@
-// One present of the screen into the window: the frame, the palette lookup, the texture upload.
+// One present of the screen into the window: the frame, the palette lookup, the texture upload;
+// and the cost of a present that finds the picture unchanged and sends nothing.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -10,7 +11,7 @@ namespace {
 
 using namespace wtp1;
 
-void BM_PresentPlanarPage(benchmark::State& state) {
+void presentPlanarPage(benchmark::State& state, bool changeEachTime) {
   if (std::getenv("DISPLAY") == nullptr) setenv("SDL_VIDEODRIVER", "dummy", 0);
   platform::VirtualClock clock;
   platform::NullAudioOutput audio;
@@ -25,11 +26,22 @@ void BM_PresentPlanarPage(benchmark::State& state) {
     pc.vga.writeMemory(static_cast<std::uint16_t>(i), static_cast<std::uint8_t>(i));
   try {
     host::WindowHost window(pc, 2, false);
-    for (auto _ : state) window.present();
+    std::uint8_t value = 0;
+    for (auto _ : state) {
+      if (changeEachTime) pc.vga.writeMemory(0, ++value);
+      window.present();
+    }
   } catch (const host::HostUnavailable& e) {
     state.SkipWithError(e.what());
   }
 }
+void BM_PresentPlanarPage(benchmark::State& state) {
+  presentPlanarPage(state, true);
+}
+void BM_PresentUnchangedPage(benchmark::State& state) {
+  presentPlanarPage(state, false);
+}
 BENCHMARK(BM_PresentPlanarPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentUnchangedPage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
