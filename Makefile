@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 ARGS ?=
 
-.PHONY: deps configure build play test bench fuzz clean
+.PHONY: deps configure build play test bench fuzz soak clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -28,6 +28,14 @@ bench: build
 FUZZ_SECONDS ?= 20
 fuzz: build
 	bash scripts/run-fuzzers.sh $(FUZZ_SECONDS)
+
+# The long soak: SOAK_HOURS of virtual time with the random player, seed SOAK_SEED (docs/testing.md).
+SOAK_HOURS ?= 4
+SOAK_SEED ?= 1
+SOAK_FIXTURES := $(wildcard ../shared/fixtures/fli)
+soak: build
+	$(BUILD_DIR)/tools/wtp1-soak --seed $(SOAK_SEED) --hours $(SOAK_HOURS) \
+	  $(if $(SOAK_FIXTURES),--drive D=$(abspath $(SOAK_FIXTURES)))
 
 clean:
 	rm -rf $(BUILD_DIR)
