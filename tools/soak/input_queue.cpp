@@ -26,6 +26,16 @@ void InputQueue::key(const host::KeyStroke& key) {
   add([key](Pc& pc) { host::releaseStroke(pc, key); });
 }
 
+void InputQueue::hold(const host::KeyStroke& key, int ticks) {
+  add([key](Pc& pc) { host::pressStroke(pc, key); });
+  for (int i = 1; i < ticks; ++i) {
+    cursor_ += kPitPerTick;
+    add([key](Pc& pc) { pc.keyboard.press(key.scanCode, key.extended); });
+  }
+  cursor_ += kPitPerTick;
+  add([key](Pc& pc) { host::releaseStroke(pc, key); });
+}
+
 void InputQueue::character(std::uint8_t cp437) {
   if (const auto key = platform::scanCodeForCharacter(cp437)) {
     this->key(host::KeyStroke{key->first, false, key->second});

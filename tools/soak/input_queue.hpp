@@ -20,6 +20,8 @@ class InputQueue {
   void waitTicks(std::int64_t ticks);
   // Pressed for one tick, then released.
   void key(const host::KeyStroke& key);
+  // Held down for a while, repeating every tick as a keyboard's typematic does.
+  void hold(const host::KeyStroke& key, int ticks);
   // A character of code page 437 on its key of the US layout, or as text input without one.
   void character(std::uint8_t cp437);
   void mouseTo(int x, int y);

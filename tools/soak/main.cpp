@@ -203,7 +203,8 @@ void printReport(const SoakReport& r, double wallSeconds) {
               static_cast<long long>(r.games.solvedVariantB),
               static_cast<long long>(r.games.timeOver));
   std::printf("  evaluations        %lld\n", static_cast<long long>(r.games.evaluations));
-  std::printf("  hiscore saves      %d\n", r.hiscoreSaves);
+  std::printf("  hiscore saves      %d (save folder damaged %d times)\n", r.hiscoreSaves,
+              r.damages);
   std::printf("  screens visited   ");
   for (std::size_t i = 0; i < wtp1::soak::kScreenCount; ++i) {
     std::printf(" %s %lld%s",

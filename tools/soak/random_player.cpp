@@ -8,6 +8,7 @@
 #include "engine/compositor.hpp"
 #include "engine/grid_layout.hpp"
 #include "platform/scancodes.hpp"
+#include "soak/save_folder_damage.hpp"
 
 namespace wtp1::soak {
 
@@ -101,7 +102,8 @@ engine::PixelPoint slotCentre(const engine::GridLayout& grid, int slot) {
 
 }  // namespace
 
-RandomPlayer::RandomPlayer(std::uint64_t seed) : rng_(seed) {}
+RandomPlayer::RandomPlayer(std::uint64_t seed, std::filesystem::path saveFolder)
+    : rng_(seed), saveFolder_(std::move(saveFolder)) {}
 
 bool RandomPlayer::chance(double p) {
   return std::uniform_real_distribution<double>(0.0, 1.0)(rng_) < p;
@@ -170,8 +172,12 @@ void RandomPlayer::act(const game::Game& game, ScreenWatch& watch, PitTime now, 
     case Screen::textScreen:
       pause(queue, 10, 20);
       return queue.key(kSpace);  // the error screen asks for a key
-    case Screen::search:
+    case Screen::saveDialog:
+      return saveDialog(queue);
     case Screen::goodbye:
+      if (chance(0.05)) return closeWindow(queue);  // closed while the exit saves
+      return pause(queue, 5, 20);
+    case Screen::search:
       return pause(queue, 5, 20);
   }
 }
@@ -216,6 +222,11 @@ void RandomPlayer::selection(const game::Game& game, InputQueue& queue) {
   };
   if (r < 0.1) return key(letter('H'));
   if (r < 0.18) return key(letter('S'));
+  if (r < 0.21) {
+    queue.hold(pick(std::vector<KeyStroke>{kPgDn, kDown, kUp, digit(between(0, 9))}),
+               between(5, 30));
+    return pause(queue, 2, 5);
+  }
   if (r < 0.28) {
     const std::vector<KeyStroke> fiddle = {digit(between(0, 9)),
                                            kBackspace,
@@ -253,7 +264,9 @@ void RandomPlayer::help(InputQueue& queue) {
   pause(queue, 5, 40);
   if (leaving_) return leave(queue, "Esc in the help pages", kEsc);
   const double r = std::uniform_real_distribution<double>(0.0, 1.0)(rng_);
-  if (r < 0.3) {
+  if (r < 0.05) {
+    queue.hold(chance(0.5) ? kPgDn : kUp, between(5, 40));
+  } else if (r < 0.3) {
     queue.key(chance(0.5) ? kPgDn : kDown);
   } else if (r < 0.5) {
     queue.key(chance(0.5) ? kPgUp : kUp);
@@ -279,6 +292,7 @@ void RandomPlayer::drum(const game::Game& game, InputQueue& queue, std::int16_t 
   }
   const int ahead = (drumRest(target) - position + kDrumPositions) % kDrumPositions;
   const bool forward = chance(0.9) ? ahead <= kDrumPositions / 2 : chance(0.5);
+  if (chance(0.04)) return queue.hold(forward ? kDown : kUp, between(5, 40));
   if (chance(0.3)) return queue.mouseBy(between(-3, 3), forward ? between(2, 12) : -between(2, 12));
   if (forward) return queue.key(chance(0.5) ? kDown : kPgDn);
   queue.key(chance(0.5) ? kUp : kPgUp);
@@ -307,6 +321,7 @@ void RandomPlayer::setUp(const game::Game& game, InputQueue& queue) {
     return queue.click(kLeftButton);
   }
   const bool down = wanted > item;
+  if (chance(0.03)) return queue.hold(down ? kDown : kUp, between(5, 30));
   if (chance(0.3)) return queue.mouseBy(0, down ? 2 : -2);
   queue.key(down ? (chance(0.5) ? kDown : kPgDn) : (chance(0.5) ? kUp : kPgUp));
 }
@@ -372,6 +387,8 @@ bool RandomPlayer::distract(const game::Game& game, InputQueue& queue) {
   } else if (r < 0.07) {
     const engine::GridLayout& grid = engine::gridLayout(game.state.gridIndex);
     clickSlot(game, queue, between(0, grid.slotCount() - 1));
+  } else if (r < 0.075) {
+    queue.hold(pick(std::vector<KeyStroke>{kLeft, kRight, kUp, kDown, kEnter}), between(5, 40));
   } else {
     return false;
   }
@@ -464,6 +481,10 @@ void RandomPlayer::solution(InputQueue& queue) {
 void RandomPlayer::nameEntry(InputQueue& queue) {
   pause(queue, 5, 30);
   if (leaving_) return leave(queue, "Esc in the name entry", kEsc);
+  if (chance(0.08)) {
+    queue.hold(chance(0.5) ? kBackspace : letter('W'), between(5, 40));
+    return pause(queue, 2, 5);
+  }
   const int length = chance(0.1) ? 0 : between(1, 20);
   for (int i = 0; i < length; ++i) {
     if (chance(0.1)) {
@@ -484,6 +505,21 @@ void RandomPlayer::hiscores(ScreenWatch& watch, InputQueue& queue) {
   queue.key(pick(std::vector<KeyStroke>{kSpace, kEnter, letter('A')}));
   queue.call([&watch](platform::Pc&) { watch.leaveHiscores(); });
   pause(queue, 5, 10);
+}
+
+// Half the time the way is cleared and N tries again; otherwise any key gives the save up.
+void RandomPlayer::saveDialog(InputQueue& queue) {
+  pause(queue, 10, 40);
+  if (chance(0.5)) {
+    queue.call([folder = saveFolder_](platform::Pc&) {
+      std::error_code ec;
+      std::filesystem::remove_all(folder / kSaveBlocker, ec);
+    });
+    queue.key(letter('N'));
+  } else {
+    queue.key(chance(0.5) ? kSpace : letter('J'));
+  }
+  pause(queue, 10, 20);
 }
 
 }  // namespace wtp1::soak

@@ -2,6 +2,7 @@
 // A player who presses keys and moves and clicks the mouse at random, weighted by the screen so
 // that every screen comes round often, and who now and then solves a game for real.
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <random>
 #include <string>
@@ -17,7 +18,8 @@ namespace wtp1::soak {
 
 class RandomPlayer {
  public:
-  explicit RandomPlayer(std::uint64_t seed);
+  // The save folder is where the player clears the way when the save dialog asks.
+  RandomPlayer(std::uint64_t seed, std::filesystem::path saveFolder);
 
   // A program start: from `leaveAt` on the player looks for the way out.
   void newRun(platform::PitTime now, platform::PitTime leaveAt);
@@ -51,6 +53,7 @@ class RandomPlayer {
   void solution(InputQueue& queue);
   void nameEntry(InputQueue& queue);
   void hiscores(ScreenWatch& watch, InputQueue& queue);
+  void saveDialog(InputQueue& queue);
 
   void newScreenIntent(Screen screen);
   void newGameIntent(platform::PitTime now);
@@ -60,6 +63,7 @@ class RandomPlayer {
   std::optional<int> carryingClick(GridShape grid, const std::vector<int>& board, int framed);
 
   std::mt19937_64 rng_;
+  std::filesystem::path saveFolder_;
   platform::PitTime leaveAt_ = 0;
   std::string exitTaken_;
   platform::PitTime intentFor_ = -1;

@@ -73,6 +73,13 @@ void SaveFolderGuard::checkChanges() {
   }
 }
 
+void SaveFolderGuard::startAfresh() {
+  alignas(inotify_event) std::array<char, 4096> buffer{};
+  while (::read(notify_, buffer.data(), buffer.size()) > 0) {
+  }
+  for (auto& entry : files_) entry.second = Watched{entry.second.layout, {}, false};
+}
+
 void SaveFolderGuard::checkAll() {
   for (const auto& entry : files_) check(entry.first);
 }

@@ -23,6 +23,9 @@ class SaveFolderGuard {
   void checkChanges();
   // Checks both files as they are, notices or not.
   void checkAll();
+  // The soak itself changed the folder: the notices so far are dropped and the next save is
+  // judged on its own.
+  void startAfresh();
 
   int saves() const { return saves_; }
 

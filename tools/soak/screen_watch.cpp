@@ -11,8 +11,9 @@ namespace cmd = game::cmd;
 namespace menu = game::menu;
 
 constexpr std::array<std::string_view, kScreenCount> kNames = {
-    "opening", "title",     "selection", "help",       "search",   "preview", "set-up",
-    "play",    "game menu", "solution",  "name entry", "hiscores", "goodbye", "text screen",
+    "opening",    "title",    "selection", "help",        "search",
+    "preview",    "set-up",   "play",      "game menu",   "solution",
+    "name entry", "hiscores", "goodbye",   "save dialog", "text screen",
 };
 
 }  // namespace
@@ -60,6 +61,8 @@ Screen ScreenWatch::classify(const game::Game& game, platform::PitTime now) {
   if (game.pc.vga.mode() == platform::VideoMode::text80x25) return Screen::textScreen;
   titleSeen_ = titleSeen_ || s.menuItem == menu::Title;
   if (!game.hiscoreFiles.loaded || !titleSeen_) return Screen::opening;
+  // The save at the exit leaves its mark in the folder name; the dialog plays sound 7.
+  if (s.animFolder == "a") return s.lastSound == 7 ? Screen::saveDialog : Screen::goodbye;
   if (s.lastSound == sound::kGoodbyeSound) return Screen::goodbye;
   switch (s.menuItem) {
     case menu::Title:

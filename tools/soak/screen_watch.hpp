@@ -25,9 +25,10 @@ enum class Screen : std::uint8_t {
   nameEntry,
   hiscores,
   goodbye,
+  saveDialog,  // the hiscores could not be saved: retry or not
   textScreen,  // the error screen, or the text mode left behind at the end
 };
-inline constexpr std::size_t kScreenCount = 14;
+inline constexpr std::size_t kScreenCount = 15;
 
 std::string_view screenName(Screen screen);
 

@@ -8,6 +8,7 @@
 #include "host/run.hpp"
 #include "main/main_program.hpp"
 #include "soak/random_player.hpp"
+#include "soak/save_folder_damage.hpp"
 #include "soak/save_folder_guard.hpp"
 #include "soak/soak_host.hpp"
 #include "soak/system_figures.hpp"
@@ -37,7 +38,7 @@ class Soak {
   Soak(const SoakSettings& settings, SoakProgress& progress)
       : settings_(settings),
         progress_(progress),
-        player_(settings.seed),
+        player_(settings.seed, settings.saveFolder),
         guard_(settings.saveFolder),
         end_(static_cast<PitTime>(settings.hours * 3600.0 * static_cast<double>(kPitHz))) {}
 
@@ -65,15 +66,29 @@ class Soak {
   }
 
  private:
+  bool chance(double p) { return std::bernoulli_distribution(p)(player_.random()); }
+
   host::Options options() {
     host::Options options;
     options.saveDir = settings_.saveFolder;
     options.seed = static_cast<std::uint32_t>(player_.random()());
     options.headless = true;
     options.drives = settings_.drives;
-    // Now and then a PC without the card, where the speaker plays every sound.
-    options.noSoundBlaster = std::bernoulli_distribution(0.15)(player_.random());
+    // Now and then a PC without the card, where the speaker plays every sound, and a start in
+    // another folder, from where the game looks for its own.
+    options.noSoundBlaster = chance(0.15);
+    if (!settings_.drives.empty() && chance(0.1))
+      options.start = std::string(1, settings_.drives.back().letter) + ":\\";
     return options;
+  }
+
+  // The save dialog is told by its sound, which only the card keeps apart from the others.
+  Damage chooseDamage(const host::Options& options) {
+    if (report_.programStarts == 0 || !chance(0.1)) return Damage::none;
+    const std::vector<Damage> kinds = {Damage::cutMain, Damage::noiseMain, Damage::noiseExtra,
+                                       Damage::blockedSave};
+    const Damage kind = kinds[std::uniform_int_distribution<std::size_t>(0, 3)(player_.random())];
+    return kind == Damage::blockedSave && options.noSoundBlaster ? Damage::none : kind;
   }
 
   PitTime stay() {
@@ -84,6 +99,15 @@ class Soak {
 
   RunResult runOnce() {
     const host::Options opts = options();
+    const DamageDone damage =
+        damageSaveFolder(settings_.saveFolder, chooseDamage(opts), player_.random());
+    if (damage.kind != Damage::none) {
+      guard_.startAfresh();
+      ++report_.damages;
+      if (settings_.log != nullptr)
+        *settings_.log << "before the next start: " << describe(damage) << '\n';
+    }
+    const int savesBefore = guard_.saves();
     const fs::path executable = settings_.gameFolder / "wtp1";
     const auto startOfDay =
         static_cast<std::int32_t>((kFirstStartOfDay + elapsed_ / kPitHz) % kSecondsPerDay);
@@ -108,6 +132,8 @@ class Soak {
     pc.machine.setHost(nullptr);
     result.length = clock.now();
     result.textScreen = host.textScreen();
+    guard_.checkChanges();
+    checkAfterDamage(settings_.saveFolder, damage, guard_.saves() > savesBefore);
     result.exit = host.closedForTheEnd() ? "closed at the end of the soak" : player_.exitTaken();
     add(host.watch());
     return result;

@@ -30,6 +30,7 @@ struct SoakReport {
   std::map<std::string, int> exits;  // how the player left, by count
   GameCounts games;
   int hiscoreSaves = 0;
+  int damages = 0;  // to the save folder, between program starts
   std::array<std::int64_t, kScreenCount> visits{};
   long rssAfterFirstRunKb = 0;
 };
