@@ -114,15 +114,15 @@ int RandomPlayer::between(int low, int high) {
 }
 
 void RandomPlayer::pause(InputQueue& queue, int low, int high) {
-  queue.waitTicks(between(low, high));
+  queue.waitTicks(hasty_ ? between(0, 1) : between(low, high));
 }
 
-void RandomPlayer::newRun(PitTime now, PitTime leaveAt) {
+void RandomPlayer::newRun(PitTime leaveAt) {
   leaveAt_ = leaveAt;
   leaving_ = false;
+  hasty_ = chance(0.15);
   intentFor_ = -1;
   exitTaken_ = "none";
-  (void)now;
 }
 
 void RandomPlayer::leave(InputQueue& queue, const std::string& how, const KeyStroke& key) {

@@ -22,7 +22,7 @@ class RandomPlayer {
   RandomPlayer(std::uint64_t seed, std::filesystem::path saveFolder);
 
   // A program start: from `leaveAt` on the player looks for the way out.
-  void newRun(platform::PitTime now, platform::PitTime leaveAt);
+  void newRun(platform::PitTime leaveAt);
   // Queues the next inputs; called whenever the queue has run dry.
   void act(const game::Game& game, ScreenWatch& watch, platform::PitTime now, InputQueue& queue);
 
@@ -68,6 +68,7 @@ class RandomPlayer {
   std::string exitTaken_;
   platform::PitTime intentFor_ = -1;
   bool leaving_ = false;
+  bool hasty_ = false;  // this program start, the player hardly waits between inputs
 
   // Intents for the screen on show.
   std::int16_t drumTarget_ = 0;

@@ -41,8 +41,8 @@ std::optional<std::string> worseThanBefore(const std::vector<HiscoreLine>& befor
 }  // namespace
 
 SaveFolderGuard::SaveFolderGuard(fs::path folder) : folder_(std::move(folder)) {
-  files_.emplace("hitliste.dat", Watched{kMainFile, {}, false});
-  files_.emplace("hitlb48.dat", Watched{kExtraFile, {}, false});
+  files_.emplace("hitliste.dat", Watched{kMainFile, {}, false, true});
+  files_.emplace("hitlb48.dat", Watched{kExtraFile, {}, false, true});
   notify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (notify_ < 0 || ::inotify_add_watch(notify_, folder_.c_str(), kChanges) < 0) {
     throw std::runtime_error("cannot watch " + folder_.string() + ": " + std::strerror(errno));
@@ -68,6 +68,7 @@ void SaveFolderGuard::checkChanges() {
       const std::string name = event->len > 0 ? event->name : "";
       if (files_.count(name) == 0) continue;
       if ((event->mask & (IN_MOVED_TO | IN_CLOSE_WRITE)) != 0 && name == "hitliste.dat") ++saves_;
+      files_.at(name).judged = true;
       check(name);
     }
   }
@@ -77,7 +78,7 @@ void SaveFolderGuard::startAfresh() {
   alignas(inotify_event) std::array<char, 4096> buffer{};
   while (::read(notify_, buffer.data(), buffer.size()) > 0) {
   }
-  for (auto& entry : files_) entry.second = Watched{entry.second.layout, {}, false};
+  for (auto& entry : files_) entry.second = Watched{entry.second.layout, {}, false, false};
 }
 
 void SaveFolderGuard::checkAll() {
@@ -86,6 +87,7 @@ void SaveFolderGuard::checkAll() {
 
 void SaveFolderGuard::check(const std::string& name) {
   Watched& watched = files_.at(name);
+  if (!watched.judged) return;
   const fs::path path = folder_ / name;
   std::error_code ec;
   if (!fs::exists(path, ec)) {

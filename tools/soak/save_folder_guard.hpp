@@ -23,8 +23,8 @@ class SaveFolderGuard {
   void checkChanges();
   // Checks both files as they are, notices or not.
   void checkAll();
-  // The soak itself changed the folder: the notices so far are dropped and the next save is
-  // judged on its own.
+  // The soak itself damaged the folder: the notices so far are dropped, and each file is judged
+  // again once the game has written it.
   void startAfresh();
 
   int saves() const { return saves_; }
@@ -34,6 +34,7 @@ class SaveFolderGuard {
     HiscoreLayout layout;
     std::vector<HiscoreLine> lines;  // from the last check
     bool present = false;
+    bool judged = true;  // false from a damage the soak did until the game writes the file
   };
   void check(const std::string& name);
 

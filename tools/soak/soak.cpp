@@ -115,7 +115,7 @@ class Soak {
     platform::VirtualAudioOutput audio;
     platform::Pc pc(clock, host::pcConfigFor(opts, executable), audio);
     host::enterStartFolder(pc.dos, opts, settings_.gameFolder);
-    player_.newRun(0, stay());
+    player_.newRun(stay());
     if (settings_.log != nullptr) {
       *settings_.log << "run " << report_.programStarts + 1 << " at " << clockText(elapsed_) << ", "
                      << residentKb() / 1024 << " MB resident\n";
@@ -133,7 +133,10 @@ class Soak {
     result.length = clock.now();
     result.textScreen = host.textScreen();
     guard_.checkChanges();
-    checkAfterDamage(settings_.saveFolder, damage, guard_.saves() > savesBefore);
+    // A damage stays until a program start has saved over it.
+    const bool saved = guard_.saves() > savesBefore;
+    checkAfterDamage(settings_.saveFolder, damage_, saved);
+    if (saved || damage_.kind == Damage::blockedSave) damage_ = DamageDone{};
     result.exit = host.closedForTheEnd() ? "closed at the end of the soak" : player_.exitTaken();
     add(host.watch());
     return result;
@@ -168,6 +171,7 @@ class Soak {
   PitTime end_;
   PitTime elapsed_ = 0;
   SoakReport report_;
+  DamageDone damage_;
 };
 
 }  // namespace
