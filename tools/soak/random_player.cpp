@@ -190,6 +190,9 @@ void RandomPlayer::newScreenIntent(Screen screen) {
     case Screen::gameMenu:
       drumTarget_ = abandon_ || chance(0.15) ? kBottomItem : kMiddleItem;
       break;
+    case Screen::opening:
+      escapeTheOpening_ = chance(0.03);
+      break;
     case Screen::setUp:
       wantedVariant_ = chance(0.45) ? 1 : 0;
       wantedPieces_ = chance(0.3) ? 9 : kPieceCounts[static_cast<std::size_t>(between(0, 10))];
@@ -201,7 +204,7 @@ void RandomPlayer::newScreenIntent(Screen screen) {
 }
 
 void RandomPlayer::opening(InputQueue& queue) {
-  if (chance(0.004)) return leave(queue, "Esc in the opening", kEsc);
+  if (escapeTheOpening_) return leave(queue, "Esc in the opening", kEsc);
   pause(queue, 10, 20);
 }
 

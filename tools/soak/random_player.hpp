@@ -71,6 +71,7 @@ class RandomPlayer {
   bool hasty_ = false;  // this program start, the player hardly waits between inputs
 
   // Intents for the screen on show.
+  bool escapeTheOpening_ = false;
   std::int16_t drumTarget_ = 0;
   int wantedVariant_ = 0;
   int wantedPieces_ = 9;

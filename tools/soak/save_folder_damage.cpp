@@ -59,16 +59,17 @@ DamageDone damageSaveFolder(const fs::path& folder, Damage kind, std::mt19937_64
   return done;
 }
 
-void checkAfterDamage(const fs::path& folder, const DamageDone& done, bool saved) {
+bool checkAfterDamage(const fs::path& folder, const DamageDone& done, bool saved) {
   std::error_code ec;
   fs::remove_all(folder / kSaveBlocker, ec);
-  if (done.kind == Damage::none || done.kind == Damage::blockedSave || !saved) return;
+  if (done.kind == Damage::none || done.kind == Damage::blockedSave || !saved) return false;
   const fs::path backup = folder / backupOf(done.file);
   if (!fs::exists(backup) || readFile(backup) != done.bytes) {
     throw SoakFault{"after " + describe(done) + ", the save did not keep it as " +
                     backup.filename().string()};
   }
   fs::remove(backup);  // so the next damage is judged by its own backup
+  return true;
 }
 
 std::string describe(const DamageDone& done) {

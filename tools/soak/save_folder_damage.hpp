@@ -22,9 +22,9 @@ inline constexpr const char* kSaveBlocker = "hitliste.tmp";
 DamageDone damageSaveFolder(const std::filesystem::path& folder, Damage kind,
                             std::mt19937_64& random);
 
-// After the program start: when it saved, the damaged file was kept as its backup. Clears the
-// way for the next save. Throws SoakFault.
-void checkAfterDamage(const std::filesystem::path& folder, const DamageDone& done, bool saved);
+// After the program start: when it saved, the damaged file was kept as its backup (true when
+// that was checked). Clears the way for the next save. Throws SoakFault.
+bool checkAfterDamage(const std::filesystem::path& folder, const DamageDone& done, bool saved);
 
 std::string describe(const DamageDone& done);
 

@@ -99,13 +99,15 @@ class Soak {
 
   RunResult runOnce() {
     const host::Options opts = options();
-    const DamageDone damage =
-        damageSaveFolder(settings_.saveFolder, chooseDamage(opts), player_.random());
-    if (damage.kind != Damage::none) {
-      guard_.startAfresh();
-      ++report_.damages;
-      if (settings_.log != nullptr)
-        *settings_.log << "before the next start: " << describe(damage) << '\n';
+    if (damage_.kind == Damage::none) {
+      damage_ = damageSaveFolder(settings_.saveFolder, chooseDamage(opts), player_.random());
+      if (damage_.kind != Damage::none) {
+        guard_.startAfresh();
+        ++report_.damages;
+        if (settings_.log != nullptr) {
+          *settings_.log << "before the next start: " << describe(damage_) << '\n';
+        }
+      }
     }
     const int savesBefore = guard_.saves();
     const fs::path executable = settings_.gameFolder / "wtp1";
@@ -135,7 +137,9 @@ class Soak {
     guard_.checkChanges();
     // A damage stays until a program start has saved over it.
     const bool saved = guard_.saves() > savesBefore;
-    checkAfterDamage(settings_.saveFolder, damage_, saved);
+    if (checkAfterDamage(settings_.saveFolder, damage_, saved) && settings_.log != nullptr) {
+      *settings_.log << "the save kept the damaged file as its backup\n";
+    }
     if (saved || damage_.kind == Damage::blockedSave) damage_ = DamageDone{};
     result.exit = host.closedForTheEnd() ? "closed at the end of the soak" : player_.exitTaken();
     add(host.watch());
