@@ -6,6 +6,7 @@
 #include "main/grids.hpp"
 #include "platform/codepage.hpp"
 #include "platform/program_end.hpp"
+#include "soak/system_figures.hpp"
 
 namespace wtp1::soak {
 
@@ -54,7 +55,8 @@ SoakHost::SoakHost(platform::Pc& pc, platform::VirtualAudioOutput& audio, Random
       closeAt_(closeAt),
       progress_(progress),
       soakTimeAtStart_(progress.soakTime.load()),
-      log_(log) {}
+      log_(log),
+      hostFilesAtStart_(openFileCount()) {}
 
 void SoakHost::service(PitTime now) {
   progress_.steps.fetch_add(1, std::memory_order_relaxed);
@@ -91,6 +93,11 @@ PitTime SoakHost::nextDeadline(PitTime now) const {
 }
 
 void SoakHost::entered(Screen screen, PitTime now) {
+  // Between games no file of the game is open: the animation was closed on the way here.
+  if (screen == Screen::selection && openFileCount() > hostFilesAtStart_) {
+    throw SoakFault{std::to_string(openFileCount() - hostFilesAtStart_) +
+                    " more host files open on the selection screen than at the program's start"};
+  }
   if (screen == Screen::textScreen) {
     platform::VideoFrame frame;
     pc_.vga.renderFrame(frame);

@@ -55,6 +55,7 @@ class SoakHost final : public platform::HostHooks {
   std::optional<platform::PitTime> closedAt_;
   std::vector<std::string> textScreen_;
   bool closedForTheEnd_ = false;
+  int hostFilesAtStart_;
 };
 
 // mm:ss.t of virtual time.
