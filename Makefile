@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 ARGS ?=
 
-.PHONY: deps configure build fuzz-build play test bench fuzz clean
+.PHONY: deps configure build fuzz-build play test bench fuzz soak clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -37,6 +37,14 @@ bench: build
 FUZZ_SECONDS ?= 20
 fuzz: build fuzz-build
 	GAME_DIR=$(abspath $(BUILD_DIR))/game bash scripts/run-fuzzers.sh $(FUZZ_SECONDS) $(FUZZ_BUILD_DIR)
+
+# The long soak: SOAK_HOURS of virtual time with the random player, seed SOAK_SEED (docs/testing.md).
+SOAK_HOURS ?= 4
+SOAK_SEED ?= 1
+SOAK_FIXTURES := $(wildcard ../shared/fixtures/fli)
+soak: build
+	$(BUILD_DIR)/tools/wtp1-soak --seed $(SOAK_SEED) --hours $(SOAK_HOURS) \
+	  $(if $(SOAK_FIXTURES),--drive D=$(abspath $(SOAK_FIXTURES)))
 
 clean:
 	rm -rf $(BUILD_DIR) $(FUZZ_BUILD_DIR)

@@ -48,47 +48,12 @@ fs::path defaultSaveFolder() {
   return fs::temp_directory_path() / "wtp1";
 }
 
-platform::PcConfig pcConfig(const Options& options, const fs::path& executable) {
-  platform::PcConfig config;
-  config.dos.gameFolder = executable.parent_path();
-  config.dos.executableHostName = executable.filename().string();
-  config.dos.saveFolder = options.saveDir.value_or(defaultSaveFolder());
-  config.dos.drives['C'] = config.dos.gameFolder;
-  for (const DriveOption& drive : options.drives) config.dos.drives[drive.letter] = drive.folder;
-  config.mouseInstalled = !options.noMouse;
-  config.soundBlasterEnabled = !options.noSoundBlaster;
-  config.seed = options.seed;
-  return config;
-}
-
-// The current drive and folder at start: --start, else the game folder, else C:'s root.
-void enterStartFolder(platform::Dos& dos, const Options& options, const fs::path& gameFolder) {
-  const std::string start =
-      options.start.value_or(dos.dosPathOf(gameFolder).value_or(std::string("C:\\")));
-  try {
-    dos.selectDrive(start[0]);
-    dos.changeFolder(start);
-  } catch (const DosError& e) {
-    throw OptionsError("--start " + start + ": no such folder on the drives (" + e.what() + ")");
-  }
-}
-
 void checkSnapsHaveFolder(const std::vector<ScriptCommand>& script, const Options& options) {
   if (options.captureDir) return;
   for (const ScriptCommand& cmd : script) {
     if (cmd.op == ScriptOp::Snap) {
       throw ScriptError(cmd.line, "'snap' needs a capture folder: add --capture DIR");
     }
-  }
-}
-
-int runProgram(const Program& program, platform::Pc& pc) {
-  try {
-    return program(pc);
-  } catch (const platform::ProgramEnd& end) {
-    return end.exitCode;
-  } catch (const platform::WindowClosed&) {
-    return 0;  // closed before the program could take its own way out
   }
 }
 
@@ -139,6 +104,40 @@ int runWindow(const Options& options, const Program& program, platform::PcConfig
 
 }  // namespace
 
+platform::PcConfig pcConfigFor(const Options& options, const fs::path& executable) {
+  platform::PcConfig config;
+  config.dos.gameFolder = executable.parent_path();
+  config.dos.executableHostName = executable.filename().string();
+  config.dos.saveFolder = options.saveDir.value_or(defaultSaveFolder());
+  config.dos.drives['C'] = config.dos.gameFolder;
+  for (const DriveOption& drive : options.drives) config.dos.drives[drive.letter] = drive.folder;
+  config.mouseInstalled = !options.noMouse;
+  config.soundBlasterEnabled = !options.noSoundBlaster;
+  config.seed = options.seed;
+  return config;
+}
+
+void enterStartFolder(platform::Dos& dos, const Options& options, const fs::path& gameFolder) {
+  const std::string start =
+      options.start.value_or(dos.dosPathOf(gameFolder).value_or(std::string("C:\\")));
+  try {
+    dos.selectDrive(start[0]);
+    dos.changeFolder(start);
+  } catch (const DosError& e) {
+    throw OptionsError("--start " + start + ": no such folder on the drives (" + e.what() + ")");
+  }
+}
+
+int runProgram(const Program& program, platform::Pc& pc) {
+  try {
+    return program(pc);
+  } catch (const platform::ProgramEnd& end) {
+    return end.exitCode;
+  } catch (const platform::WindowClosed&) {
+    return 0;  // closed before the program could take its own way out
+  }
+}
+
 int runHost(int argc, char** argv, const Program& program) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   try {
@@ -148,7 +147,7 @@ int runHost(int argc, char** argv, const Program& program) {
       return 0;
     }
     const fs::path executable = executablePath(argv[0]);
-    platform::PcConfig config = pcConfig(options, executable);
+    platform::PcConfig config = pcConfigFor(options, executable);
     if (options.headless) {
       return runHeadless(options, program, std::move(config), executable.parent_path());
     }

@@ -27,6 +27,8 @@ void releaseModifiers(Pc& pc, const KeyStroke& k) {
   if (k.shift) pc.keyboard.release(kShift, false);
 }
 
+}  // namespace
+
 void pressStroke(Pc& pc, const KeyStroke& k) {
   pressModifiers(pc, k);
   pc.keyboard.press(k.scanCode, k.extended);
@@ -36,8 +38,6 @@ void releaseStroke(Pc& pc, const KeyStroke& k) {
   pc.keyboard.release(k.scanCode, k.extended);
   releaseModifiers(pc, k);
 }
-
-}  // namespace
 
 ScriptPlayer::ScriptPlayer(const std::vector<ScriptCommand>& commands, SnapHandler snap)
     : snap_(std::move(snap)) {

@@ -12,6 +12,10 @@
 
 namespace wtp1::host {
 
+// A key with its modifiers: the modifiers go down first and up last.
+void pressStroke(platform::Pc& pc, const KeyStroke& key);
+void releaseStroke(platform::Pc& pc, const KeyStroke& key);
+
 class ScriptPlayer {
  public:
   using SnapHandler = std::function<void(const std::string& name)>;

@@ -162,21 +162,25 @@ void SelectionCycle(Game& game) {
 }
 
 int MainProgram(platform::Pc& pc) {
-  auto game = std::make_unique<Game>(pc);  // the large buffers live on the heap, once
-  GameState& s = game->state;
-  game->random.seed(pc.timer().randomSeed());
-  s.startFolder = pc.dos.currentFolder();
-  return game->trap.Run([&game, &s]() -> int {
+  const auto game = std::make_unique<Game>(pc);  // the large buffers live on the heap, once
+  return RunGame(*game);
+}
+
+int RunGame(Game& game) {
+  GameState& s = game.state;
+  game.random.seed(game.pc.timer().randomSeed());
+  s.startFolder = game.pc.dos.currentFolder();
+  return game.trap.Run([&game, &s]() -> int {
     try {
-      StartUp(*game);
+      StartUp(game);
       s.menuItem = menu::Preview;
       s.typedNumber.clear();
       s.markedNumber = 0;
       s.listNext = 1;
-      while (true) SelectionCycle(*game);
+      while (true) SelectionCycle(game);
     } catch (const platform::WindowClosed&) {
-      game->closing = true;  // closing the window is the player's way out too
-      QuitProgram(*game, 1);
+      game.closing = true;  // closing the window is the player's way out too
+      QuitProgram(game, 1);
     }
   });
 }

@@ -7,6 +7,8 @@ namespace wtp1::game {
 
 // The program's entry and only control loop; every way out ends the program.
 int MainProgram(platform::Pc& pc);
+// The same on a game record the caller made, so that a driver can watch the game's state.
+int RunGame(Game& game);
 
 // One pass of the selection cycle: choose an animation, preview or set up, play, evaluate.
 void SelectionCycle(Game& game);
