@@ -39,7 +39,10 @@ void sortBlock(hiscore::HiscoreTable& table, std::int16_t base) {
 void EvaluateResult(Game& game) {
   GameState& s = game.state;
   game.display.ShowPage(0);
-  s.gameSeconds = static_cast<std::int16_t>(game.play.clockMinutes * 60 + game.play.clockSeconds);
+  // A time of 0 would read as an empty place and upset the order of the list: the first
+  // second counts as begun.
+  s.gameSeconds =
+      static_cast<std::int16_t>(std::max(1, game.play.clockMinutes * 60 + game.play.clockSeconds));
   const std::int16_t variant = game.menu.puzzleVariant;
   s.hiscoreBase = hiscore::hiscoreBase(variant, s.gridIndex);
   hiscore::ShowHiscores(game, hiscore::kModeNamePrompt);

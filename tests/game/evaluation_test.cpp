@@ -74,6 +74,16 @@ TEST_F(EvaluationTest, RankEightIsTakenByAnEqualTimeButNotByASlowerOne) {
   EXPECT_EQ(game_->state.lastSound, 11) << "the sound of a time too slow for the list";
 }
 
+TEST_F(EvaluationTest, AGameSolvedWithinItsFirstSecondCountsOneSecondAndKeepsTheOrder) {
+  block({40, 50});
+  solvedIn(0);
+  evaluate("flink");
+  EXPECT_EQ(game_->hiscores[9], (HiscoreEntry{"flink", 1}));
+  solvedIn(60);
+  evaluate("danach");
+  EXPECT_EQ(times(), (std::vector<int>{1, 40, 50, 60, 0, 0, 0, 0}));
+}
+
 TEST_F(EvaluationTest, VariantBOfFortyEightPiecesHasABlockOfItsOwn) {
   game_->menu.puzzleVariant = 1;
   game_->state.gridIndex = 11;
