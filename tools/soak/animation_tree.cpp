@@ -1,12 +1,12 @@
 #include "soak/animation_tree.hpp"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "soak/file_bytes.hpp"
 
 namespace wtp1::soak {
 
@@ -14,21 +14,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Bytes = std::vector<char>;
+using Bytes = std::string;
 
 constexpr int kListed = 42;   // more than the 30 of a page
 constexpr int kNesting = 12;  // deeper than the search's ten levels
-
-Bytes readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
-}
 
 // A hard link costs nothing; a copy where the file system has none.
 void linkOrCopy(const fs::path& from, const fs::path& to) {
@@ -67,28 +56,29 @@ void damage(const fs::path& folder, const Bytes& good, std::mt19937_64& random) 
   const auto upTo = [&random](std::size_t n) {
     return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
   };
-  writeFile(folder / "GUT.FLI", good);
-  writeFile(folder / "LEER.FLI", {});
-  writeFile(folder / "KOPF.FLI", Bytes(good.begin(), good.begin() + 128));
+  writeFileBytes(folder / "GUT.FLI", good);
+  writeFileBytes(folder / "LEER.FLI", {});
+  writeFileBytes(folder / "KOPF.FLI", Bytes(good.begin(), good.begin() + 128));
   for (int i = 1; i <= 3; ++i) {
-    writeFile(folder / numbered("HALB", i),
-              Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(upTo(good.size()))));
+    writeFileBytes(
+        folder / numbered("HALB", i),
+        Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(upTo(good.size()))));
   }
   for (int i = 1; i <= 4; ++i) {
     Bytes bytes = good;
     for (std::size_t n = 1 + upTo(20); n > 0; --n) {
       bytes[upTo(bytes.size())] = static_cast<char>(upTo(256));
     }
-    writeFile(folder / numbered("BITS", i), bytes);
+    writeFileBytes(folder / numbered("BITS", i), bytes);
   }
-  Bytes noise(4000);
+  Bytes noise(4000, '\0');
   for (char& c : noise) c = static_cast<char>(upTo(256));
-  writeFile(folder / "RAUSCHEN.FLI", noise);
+  writeFileBytes(folder / "RAUSCHEN.FLI", noise);
   // A header that promises 65535 frames and a first frame far larger than any buffer.
   Bytes huge(good.begin(), good.begin() + 160);
   huge[6] = huge[7] = '\xFF';
   std::fill(huge.begin() + 128, huge.begin() + 132, '\x7F');
-  writeFile(folder / "RIESIG.FLI", huge);
+  writeFileBytes(folder / "RIESIG.FLI", huge);
 }
 
 void nest(const fs::path& folder, const fs::path& shallow, const fs::path& deep) {
@@ -109,7 +99,7 @@ void buildAnimationTree(const fs::path& root, const fs::path& animations, std::u
   fillTheList(root / "ALLE", good);
   const auto smallest =
       std::ranges::min_element(good, {}, [](const fs::path& p) { return fs::file_size(p); });
-  damage(root / "KAPUTT", readFile(*smallest), random);
+  damage(root / "KAPUTT", readFileBytes(*smallest), random);
   nest(root / "TIEF", good.front(), good.back());
 }
 

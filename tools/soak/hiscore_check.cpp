@@ -6,7 +6,7 @@ namespace wtp1::soak {
 
 namespace {
 
-constexpr std::string_view kEmptyName = "\xFB";
+constexpr std::string_view kEmptyName{&hiscore::kEmptyName, 1};
 constexpr std::size_t kMaxName = 17;
 constexpr int kPlaces = 8;
 

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "hiscore/hiscore_file.hpp"
+
 namespace wtp1::soak {
 
 struct HiscoreLayout {
@@ -14,8 +16,8 @@ struct HiscoreLayout {
   int firstBlockLine;  // lines before it belong to no block and stay empty
 };
 
-inline constexpr HiscoreLayout kMainFile{176, 9};
-inline constexpr HiscoreLayout kExtraFile{8, 1};
+inline constexpr HiscoreLayout kMainFile{hiscore::kStoredEntries, 9};
+inline constexpr HiscoreLayout kExtraFile{hiscore::kExtraEntries, 1};
 
 struct HiscoreLine {
   std::string name;

@@ -1,8 +1,6 @@
 #include "soak/save_folder_damage.hpp"
 
-#include <fstream>
-#include <iterator>
-
+#include "soak/file_bytes.hpp"
 #include "soak/soak_fault.hpp"
 
 namespace wtp1::soak {
@@ -10,15 +8,6 @@ namespace wtp1::soak {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 std::string noise(std::mt19937_64& random) {
   std::uniform_int_distribution<int> byte(0, 255);
@@ -43,7 +32,7 @@ DamageDone damageSaveFolder(const fs::path& folder, Damage kind, std::mt19937_64
       fs::create_directories(folder / kSaveBlocker);
       return done;
     case Damage::cutMain: {
-      std::string bytes = readFile(path);
+      std::string bytes = readFileBytes(path);
       // At least three lines go, so that the file cannot be read whole any more.
       if (bytes.size() < 40) return DamageDone{};
       bytes.resize(std::uniform_int_distribution<std::size_t>(0, bytes.size() - 30)(random));
@@ -55,7 +44,7 @@ DamageDone damageSaveFolder(const fs::path& folder, Damage kind, std::mt19937_64
       done.bytes = noise(random);
       break;
   }
-  writeFile(path, done.bytes);
+  writeFileBytes(path, done.bytes);
   return done;
 }
 
@@ -64,7 +53,7 @@ bool checkAfterDamage(const fs::path& folder, const DamageDone& done, bool saved
   fs::remove_all(folder / kSaveBlocker, ec);
   if (done.kind == Damage::none || done.kind == Damage::blockedSave || !saved) return false;
   const fs::path backup = folder / backupOf(done.file);
-  if (!fs::exists(backup) || readFile(backup) != done.bytes) {
+  if (!fs::exists(backup) || readFileBytes(backup) != done.bytes) {
     throw SoakFault{"after " + describe(done) + ", the save did not keep it as " +
                     backup.filename().string()};
   }

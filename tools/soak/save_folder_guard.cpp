@@ -6,9 +6,9 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
+
+#include "soak/file_bytes.hpp"
 
 namespace wtp1::soak {
 
@@ -18,11 +18,6 @@ namespace {
 
 constexpr std::uint32_t kChanges =
     IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_MODIFY | IN_CREATE;
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // A new result may push the slowest out of its block, so every taken place keeps its time or
 // gets a better one.
@@ -94,7 +89,7 @@ void SaveFolderGuard::check(const std::string& name) {
     if (watched.present) throw SoakFault{name + " was removed"};
     return;
   }
-  const HiscoreVerdict verdict = checkHiscoreFile(readFile(path), watched.layout);
+  const HiscoreVerdict verdict = checkHiscoreFile(readFileBytes(path), watched.layout);
   if (verdict.problem) throw SoakFault{name + " is damaged: " + *verdict.problem};
   if (auto problem = worseThanBefore(watched.lines, verdict.lines)) {
     throw SoakFault{name + ": " + *problem};
