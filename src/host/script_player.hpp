@@ -1,20 +1,15 @@
 #pragma once
 // Plays a parsed script against the stand-in PC on the virtual time line.
-#include <cstddef>
-#include <filesystem>
 #include <functional>
-#include <optional>
+#include <string>
 #include <vector>
 
+#include "host/input_timeline.hpp"
 #include "host/script.hpp"
 #include "platform/pc.hpp"
 #include "platform/time.hpp"
 
 namespace wtp1::host {
-
-// A key with its modifiers: the modifiers go down first and up last.
-void pressStroke(platform::Pc& pc, const KeyStroke& key);
-void releaseStroke(platform::Pc& pc, const KeyStroke& key);
 
 class ScriptPlayer {
  public:
@@ -24,23 +19,14 @@ class ScriptPlayer {
 
   // Runs every action due at `now`. Returns true once the script asks to close the window
   // (a quit line, or its end).
-  bool runDue(platform::PitTime now, platform::Pc& pc);
-  platform::PitTime nextDeadline() const;
-  bool finished() const { return next_ >= actions_.size(); }
+  bool runDue(platform::PitTime now, platform::Pc& pc) { return timeline_.runDue(now, pc); }
+  platform::PitTime nextDeadline() const { return timeline_.nextDeadline(); }
+  bool finished() const { return timeline_.empty(); }
 
  private:
-  struct Action {
-    platform::PitTime at;
-    std::function<void(platform::Pc&)> run;
-    bool closes = false;
-  };
-  void schedule(platform::PitTime at, std::function<void(platform::Pc&)> run);
-  void scheduleStroke(platform::PitTime& cursor, const KeyStroke& key);
-  void scheduleCharacter(platform::PitTime& cursor, std::uint8_t cp437);
-  void add(const ScriptCommand& cmd, platform::PitTime& cursor);
+  void add(const ScriptCommand& cmd);
 
-  std::vector<Action> actions_;
-  std::size_t next_ = 0;
+  InputTimeline timeline_;
   SnapHandler snap_;
 };
 
