@@ -7,9 +7,7 @@
 #include <array>
 #include <bit>
 #include <cstdlib>
-#include <deque>
 #include <fstream>
-#include <numeric>
 #include <sstream>
 
 #include "host/solving_swaps.hpp"
@@ -17,6 +15,7 @@
 #include "main/shuffle.hpp"
 #include "platform/codepage.hpp"
 #include "platform/fonts.hpp"
+#include "soak/solver.hpp"
 
 namespace wtp1::host {
 
@@ -141,40 +140,19 @@ std::string solveVariantA() {
   return script;
 }
 
-// Variant B carries one tile from neighbour to neighbour: a breadth-first search over the
-// arrangements finds the moves of a tile that can put everything home.
+// Variant B carries one tile from neighbour to neighbour: the soak's solver finds the moves of
+// the first tile that can put everything home.
 std::string solveVariantB() {
   game::Random random(kSeed);
   std::array<std::int16_t, game::kMaxPieces> shuffled{};
   game::ShuffleTiles(9, shuffled, random);
-  using Board = std::array<std::int8_t, 9>;
-  Board start{};
-  for (int i = 0; i < 9; ++i) start[i] = static_cast<std::int8_t>(shuffled[i]);
-  Board solved{};
-  std::iota(solved.begin(), solved.end(), 0);
-  for (int carried = 0; carried < 9; ++carried) {
-    std::map<Board, Board> from{{start, start}};
-    std::deque<Board> queue{start};
-    while (!queue.empty() && !from.count(solved)) {
-      const Board b = queue.front();
-      queue.pop_front();
-      const int at = static_cast<int>(std::find(b.begin(), b.end(), carried) - b.begin());
-      for (const int d : {-3, 3, -1, 1}) {
-        const int to = at + d;
-        if (to < 0 || to > 8 || ((d == 1 || d == -1) && to / 3 != at / 3)) continue;
-        Board next = b;
-        std::swap(next[at], next[to]);
-        if (from.emplace(next, b).second) queue.push_back(next);
-      }
-    }
-    if (!from.count(solved)) continue;
-    std::vector<Board> path{solved};
-    while (path.back() != start) path.push_back(from[path.back()]);
-    std::reverse(path.begin(), path.end());
-    std::string script;
-    for (const Board& b : path) {
-      script += clickSlot(static_cast<int>(std::find(b.begin(), b.end(), carried) - b.begin()));
-    }
+  const std::vector<int> board(shuffled.begin(), shuffled.begin() + 9);
+  const soak::GridShape grid{3, 3};
+  for (int slot = 0; slot < 9; ++slot) {
+    const std::vector<int> moves = soak::carryMoves(grid, board, slot);
+    if (moves.empty()) continue;
+    std::string script = clickSlot(slot);
+    for (const int to : moves) script += clickSlot(to);
     return script;
   }
   return {};
