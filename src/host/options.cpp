@@ -32,21 +32,6 @@ char parseDriveLetter(std::string_view text, std::string_view option) {
   return static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
 }
 
-DriveOption parseDrive(std::string_view text) {
-  const auto eq = text.find('=');
-  if (eq != 1 || !std::isalpha(static_cast<unsigned char>(text[0])) || eq + 1 >= text.size()) {
-    throw OptionsError("--drive wants L=PATH (a drive letter, '=', a folder), not '" +
-                       std::string(text) + "'");
-  }
-  const fs::path folder(text.substr(eq + 1));
-  std::error_code ec;
-  if (!fs::is_directory(folder, ec)) {
-    throw OptionsError("--drive " + std::string(text) + ": the folder '" + folder.string() +
-                       "' does not exist");
-  }
-  return {static_cast<char>(std::toupper(static_cast<unsigned char>(text[0]))), folder};
-}
-
 std::string parseStart(std::string_view text) {
   parseDriveLetter(text, "start");
   if (text.size() < 3 || (text[2] != '\\' && text[2] != '/')) {
@@ -105,6 +90,21 @@ void checkCombination(const Options& o) {
 }
 
 }  // namespace
+
+DriveOption parseDrive(std::string_view text) {
+  const auto eq = text.find('=');
+  if (eq != 1 || !std::isalpha(static_cast<unsigned char>(text[0])) || eq + 1 >= text.size()) {
+    throw OptionsError("--drive wants L=PATH (a drive letter, '=', a folder), not '" +
+                       std::string(text) + "'");
+  }
+  const fs::path folder(text.substr(eq + 1));
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) {
+    throw OptionsError("--drive " + std::string(text) + ": the folder '" + folder.string() +
+                       "' does not exist");
+  }
+  return {static_cast<char>(std::toupper(static_cast<unsigned char>(text[0]))), folder};
+}
 
 Options parseOptions(std::span<const std::string_view> args) {
   Options options;

@@ -41,6 +41,8 @@ class OptionsError : public std::runtime_error {
 };
 
 Options parseOptions(std::span<const std::string_view> args);
+// The value of --drive, L=PATH, with a folder that exists. Throws OptionsError.
+DriveOption parseDrive(std::string_view text);
 std::string usageText();
 
 }  // namespace wtp1::host

@@ -1,7 +1,6 @@
 // wtp1-soak: the real game for hours of virtual time with a random player; see README.
 #include <unistd.h>
 
-#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -17,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/options.hpp"
 #include "soak/animation_tree.hpp"
 #include "soak/save_folder_guard.hpp"
 #include "soak/soak.hpp"
@@ -69,11 +69,7 @@ std::optional<CommandLine> parse(const std::vector<std::string_view>& args) {
       } else if (arg == "--save-dir" && hasValue) {
         line.saveFolder = args[++i];
       } else if (arg == "--drive" && hasValue) {
-        const std::string_view drive = args[++i];
-        if (drive.size() < 3 || drive[1] != '=') return std::nullopt;
-        line.settings.drives.push_back(
-            {static_cast<char>(std::toupper(static_cast<unsigned char>(drive[0]))),
-             fs::path(drive.substr(2))});
+        line.settings.drives.push_back(wtp1::host::parseDrive(args[++i]));
       } else if (arg == "--keep") {
         line.keep = true;
       } else if (arg == "--log") {
