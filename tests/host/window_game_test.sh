@@ -31,14 +31,8 @@ fail() {
   exit 1
 }
 
-# Xvfb picks a free display itself, so parallel runs cannot meet on one.
-Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-DISPLAY=":$(cat "$work/display")"
-export DISPLAY
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+source "$(dirname "$0")/xvfb_support.sh"
+start_xvfb || fail "Xvfb did not start"
 
 SDL_AUDIODRIVER=dummy "$game" --seed "$seed" --scale 2 --save-dir "$work/save" \
   --drive "D=$fixtures" >"$work/game.log" 2>&1 &
@@ -48,9 +42,6 @@ window=$(timeout 20 xdotool search --sync --name 'WTP1' | head -n 1)
 # The focus makes the window take the mouse.
 timeout 10 xdotool windowfocus --sync "$window" || fail "the window takes no focus"
 
-shot() { import -window "$window" "$work/$1.png"; }
-region() { convert "$work/$1.png" -crop "$2" +repage rgb:- | md5sum | cut -d' ' -f1; }
-pixel() { convert "$work/$1.png" -format "%[hex:p{$2,$3}]" info:; }
 
 # Polls the screen until the condition, a command that looks at the fresh shot "now", holds.
 poll() {

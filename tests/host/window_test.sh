@@ -12,23 +12,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display itself, so parallel runs cannot meet on one.
-Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-DISPLAY=":$(cat "$work/display")"
-export DISPLAY
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+source "$(dirname "$0")/xvfb_support.sh"
+start_xvfb || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 
 SDL_AUDIODRIVER=dummy "$demo" --scale 2 --save-dir "$work/save" >"$work/demo.log" 2>&1 &
 demo_pid=$!
 window=$(timeout 20 xdotool search --sync --name 'WTP1' | head -n 1)
 sleep 1
-
-shot() { import -window "$window" "$work/$1.png"; }
-pixel() { convert "$work/$1.png" -format "%[hex:p{$2,$3}]" info:; }
-region() { convert "$work/$1.png" -crop "$2" +repage rgb:- | md5sum | cut -d' ' -f1; }
 
 shot before
 size=$(identify -format '%wx%h' "$work/before.png")

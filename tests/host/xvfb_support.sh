@@ -1,0 +1,18 @@
+# Shared by the window tests (sourced): a virtual X server of their own and screenshots of the
+# window. Needs $work, a temporary folder; shot, pixel and region need $window.
+
+# Starts Xvfb on a display it picks itself, so parallel runs cannot meet on one; sets xvfb_pid
+# and exports DISPLAY. Fails when the server does not come up.
+start_xvfb() {
+  Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  [ -s "$work/display" ] || return 1
+  DISPLAY=":$(cat "$work/display")"
+  export DISPLAY
+  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+}
+
+shot() { import -window "$window" "$work/$1.png"; }
+pixel() { convert "$work/$1.png" -format "%[hex:p{$2,$3}]" info:; }
+region() { convert "$work/$1.png" -crop "$2" +repage rgb:- | md5sum | cut -d' ' -f1; }
