@@ -12,6 +12,7 @@
 #include "platform/audio.hpp"
 #include "platform/clock.hpp"
 #include "platform/pc.hpp"
+#include "support/pc_config.hpp"
 
 namespace wtp1::engine {
 namespace {
@@ -28,12 +29,7 @@ struct Rig {
   }
   static platform::PcConfig config() {
     const auto folder = std::filesystem::temp_directory_path();
-    platform::PcConfig c;
-    c.dos.drives = {{'C', folder}};
-    c.dos.gameFolder = folder;
-    c.dos.saveFolder = folder;
-    c.soundBlasterEnabled = false;
-    return c;
+    return test::quietPcConfig(folder, folder);
   }
 
   platform::VirtualClock clock;

@@ -15,6 +15,7 @@
 #include "platform/audio.hpp"
 #include "platform/clock.hpp"
 #include "platform/pc.hpp"
+#include "support/pc_config.hpp"
 #include "text/draw_context.hpp"
 
 namespace wtp1::media {
@@ -49,12 +50,7 @@ struct Rig {
     display.SetPlanarMode();
   }
   static platform::PcConfig config(const fs::path& folder) {
-    platform::PcConfig c;
-    c.dos.drives = {{'C', folder}};
-    c.dos.gameFolder = folder;
-    c.dos.saveFolder = fs::temp_directory_path();
-    c.soundBlasterEnabled = false;
-    return c;
+    return test::quietPcConfig(folder, fs::temp_directory_path());
   }
 
   platform::VirtualClock clock;

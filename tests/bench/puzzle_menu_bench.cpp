@@ -9,18 +9,14 @@
 #include "platform/audio.hpp"
 #include "platform/clock.hpp"
 #include "platform/pc.hpp"
+#include "support/pc_config.hpp"
 
 namespace wtp1::engine {
 namespace {
 
 platform::PcConfig benchConfig() {
-  platform::PcConfig c;
   const auto folder = std::filesystem::temp_directory_path();
-  c.dos.drives = {{'C', folder}};
-  c.dos.gameFolder = folder;
-  c.dos.saveFolder = folder / "save";
-  c.soundBlasterEnabled = false;
-  return c;
+  return test::quietPcConfig(folder, folder / "save");
 }
 
 struct Rig {

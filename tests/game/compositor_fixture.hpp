@@ -20,6 +20,7 @@
 #include "platform/clock.hpp"
 #include "platform/fonts.hpp"
 #include "platform/pc.hpp"
+#include "support/pc_config.hpp"
 #include "support/temp_folder.hpp"
 
 namespace wtp1::engine::testing {
@@ -170,12 +171,7 @@ class EngineTest : public ::testing::Test {
 
  private:
   static platform::PcConfig config(const fs::path& root) {
-    platform::PcConfig c;
-    c.dos.drives = {{'C', root}};
-    c.dos.gameFolder = root;
-    c.dos.saveFolder = root / "save";
-    c.soundBlasterEnabled = false;
-    return c;
+    return test::quietPcConfig(root, root / "save");
   }
 };
 

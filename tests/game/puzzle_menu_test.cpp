@@ -14,6 +14,7 @@
 #include "platform/clock.hpp"
 #include "platform/fonts.hpp"
 #include "platform/scancodes.hpp"
+#include "support/pc_config.hpp"
 
 namespace wtp1::engine {
 namespace {
@@ -69,13 +70,8 @@ class ScriptedHost final : public platform::HostHooks {
 };
 
 platform::PcConfig testConfig() {
-  platform::PcConfig c;
   const auto folder = std::filesystem::temp_directory_path();
-  c.dos.drives = {{'C', folder}};
-  c.dos.gameFolder = folder;
-  c.dos.saveFolder = folder / "save";
-  c.soundBlasterEnabled = false;
-  return c;
+  return test::quietPcConfig(folder, folder / "save");
 }
 
 media::NameRecord nameRecordOf(std::string_view bytes) {

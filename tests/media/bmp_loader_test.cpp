@@ -19,6 +19,7 @@
 #include "platform/audio.hpp"
 #include "platform/clock.hpp"
 #include "platform/pc.hpp"
+#include "support/pc_config.hpp"
 #include "support/temp_folder.hpp"
 
 namespace wtp1::media {
@@ -169,12 +170,7 @@ class BmpLoaderTest : public ::testing::Test {
   }
 
   platform::PcConfig config() const {
-    platform::PcConfig c;
-    c.dos.drives = {{'C', folder.root()}};
-    c.dos.gameFolder = folder.root();
-    c.dos.saveFolder = folder.root() / "save";
-    c.soundBlasterEnabled = false;
-    return c;
+    return test::quietPcConfig(folder.root(), folder.root() / "save");
   }
 
   TempFolder folder;

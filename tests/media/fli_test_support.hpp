@@ -19,6 +19,7 @@
 #include "platform/audio.hpp"
 #include "platform/clock.hpp"
 #include "platform/pc.hpp"
+#include "support/pc_config.hpp"
 #include "support/temp_folder.hpp"
 #include "text/draw_context.hpp"
 
@@ -205,11 +206,8 @@ struct PlayerRig {
   }
 
   platform::PcConfig config() const {
-    platform::PcConfig c;
-    c.dos.drives = {{'C', folder.root()}, {'D', fs::path{WTP1_FIXTURES_DIR} / "fli"}};
-    c.dos.gameFolder = folder.root();
-    c.dos.saveFolder = folder.root() / "save";
-    c.soundBlasterEnabled = false;
+    platform::PcConfig c = test::quietPcConfig(folder.root(), folder.root() / "save");
+    c.dos.drives['D'] = fs::path{WTP1_FIXTURES_DIR} / "fli";
     return c;
   }
 

@@ -23,6 +23,7 @@
 #include "platform/audio.hpp"
 #include "platform/clock.hpp"
 #include "platform/pc.hpp"
+#include "support/pc_config.hpp"
 
 namespace wtp1::picgen {
 namespace {
@@ -328,11 +329,7 @@ TEST_P(PicgenPictureTest, LoadsThroughTheGameLoaderAsPainted) {
       .write(reinterpret_cast<const char*>(r.file.data()),
              static_cast<std::streamsize>(r.file.size()));
   {
-    platform::PcConfig config;
-    config.dos.drives = {{'C', folder}};
-    config.dos.gameFolder = folder;
-    config.dos.saveFolder = folder;
-    config.soundBlasterEnabled = false;
+    const platform::PcConfig config = test::quietPcConfig(folder, folder);
     platform::VirtualClock clock;
     platform::NullAudioOutput audio;
     platform::Pc pc{clock, config, audio};
