@@ -145,20 +145,6 @@ void keepBackup(Dos& dos, std::string_view name, std::string_view backup) {
   }
 }
 
-// Writing through a temporary and a rename would replace even a file the player made
-// read-only; it is refused as writing it in place would be.
-void refuseReadOnly(Dos& dos, std::string_view name) {
-  std::uint8_t attributes = 0;
-  try {
-    attributes = dos.attributes(name);
-  } catch (const DosError&) {
-    return;  // not there yet
-  }
-  if ((attributes & platform::attr::ReadOnly) != 0) {
-    throw DosError(platform::DosErrorCode::PermissionDenied, std::string(name));
-  }
-}
-
 void replaceFile(Dos& dos, std::string_view name, std::string_view text) {
   try {
     writeWholeFile(dos, kTempFile, text);
@@ -219,8 +205,6 @@ void LoadHiscores(Dos& dos, HiscoreTable& table, HiscoreFileState& state) {
 bool SaveHiscoreFiles(Dos& dos, const HiscoreTable& table, HiscoreFileState& state) {
   if (!state.loaded) return true;  // nothing was loaded, so nothing may be written
   try {
-    refuseReadOnly(dos, kHiscoreFile);
-    refuseReadOnly(dos, kExtraFile);
     if (state.keepMainBackup) keepBackup(dos, kHiscoreFile, kBackupFile);
     if (state.keepExtraBackup) keepBackup(dos, kExtraFile, kExtraBackupFile);
     replaceFile(dos, kHiscoreFile, formatRecords(std::span(table).subspan(1, kStoredEntries)));

@@ -830,6 +830,10 @@ void Dos::rename(std::string_view from, std::string_view to) {
   if (target.isNew && fs::symlink_status(target.host, ec).type() != fs::file_type::not_found) {
     raise(DosErrorCode::PermissionDenied, to);  // something the listing hides is in the way
   }
+  // The host would replace a read-only file all the same; DOS writes none.
+  if (!target.isNew && ::access(target.host.c_str(), W_OK) != 0) {
+    raise(DosErrorCode::PermissionDenied, to);
+  }
   impl_->forgetCachedListings();
   if (::rename(sourceHost.c_str(), target.host.c_str()) != 0) raiseErrno(errno, to);
 }

@@ -89,6 +89,7 @@ constexpr std::uint8_t ReadOnly = 1, Hidden = 2, System = 4, Volume = 8, Directo
 // - The game folder is laid over by the save folder: reads look there first; create, write,
 //   rename and delete act there. A file the game folder alone holds cannot be renamed or
 //   deleted (70), and it shows no read-only bit, as writing it writes a copy.
+// - A rename may replace an existing file, but not a read-only one (70).
 // - A name longer than 8.3 is cut as DOS cuts it ("LONGNAME1.FLI" looks for LONGNAME.FLI);
 //   a second dot, a missing base or a character DOS refuses is a bad file name (64).
 // - Up to 15 files are open at once (handles 5 to 19, as under DOS with its default table).

@@ -181,7 +181,10 @@ TEST_F(DosTest, ReadOnlyFilesShowTheBitAndRefuseWritingButFoldersNever) {
   EXPECT_EQ(dos().attributes("D:\\LIST\\README"), attr::Archive | attr::ReadOnly);
   EXPECT_EQ(dosErrorOf([&] { dos().open("D:\\LIST\\README", OpenMode::Write); }), 70);
   EXPECT_EQ(dosErrorOf([&] { dos().create("D:\\LIST\\README"); }), 70);
+  EXPECT_EQ(dosErrorOf([&] { dos().rename("D:\\LIST\\BETA.FLI", "D:\\LIST\\README"); }), 70)
+      << "a rename replaces no read-only file";
   EXPECT_EQ(readWhole(dos(), "D:\\LIST\\README"), "readme");
+  EXPECT_EQ(readWhole(dos(), "D:\\LIST\\BETA.FLI"), "Beta.FLI");
 }
 
 TEST_F(DosTest, NamesAndAliasesOpenTheirHostFiles) {
