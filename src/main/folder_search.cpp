@@ -184,7 +184,8 @@ class Walk {
   }
 
   void checkForEsc() {
-    const auto key = game_.pc.keyboard.takeKey();
+    // The walk works between its polls; waiting at each of them froze a large disk's search.
+    const auto key = game_.pc.keyboard.takeKeyWhileBusy();
     if (key && key->character == 27) {
       PlaySoundEffect(game_, 9);
       QuitProgram(game_, 0);

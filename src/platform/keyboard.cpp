@@ -136,6 +136,14 @@ std::optional<KeyEntry> Keyboard::takeKey() {
   return key;
 }
 
+std::optional<KeyEntry> Keyboard::takeKeyWhileBusy() {
+  if (count_ == 0) {
+    scheduler_.busyPoll();
+    return std::nullopt;
+  }
+  return takeKey();
+}
+
 KeyEntry Keyboard::readKey() {
   while (true) {
     if (const auto key = takeKey()) return *key;

@@ -31,6 +31,8 @@ class Keyboard {
   std::optional<KeyEntry> peekKey();
   std::optional<KeyEntry> takeKey();
   KeyEntry readKey();
+  // For a loop that works between its polls: an empty buffer costs no extra time.
+  std::optional<KeyEntry> takeKeyWhileBusy();
   void flushBuffer() { count_ = 0; }
 
   // Port 60h: the next byte the controller sent since the last read; when nothing new came, the

@@ -72,6 +72,15 @@ void Machine::waitUntil(PitTime t) {
   } while (clock_.now() < t);
 }
 
+void Machine::busyPoll() {
+  if (clock_.isVirtual()) {
+    idlePoll();
+    return;
+  }
+  const PitTime now = clock_.now();
+  if (now - lastService_ >= kMaxStep) step(now);
+}
+
 void Machine::step(PitTime target) {
   clock_.sleepUntil(target);
   const PitTime now = clock_.now();

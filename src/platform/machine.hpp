@@ -58,6 +58,9 @@ class Machine final : public Scheduler {
 
   PitTime now() const override { return clock_.now(); }
   void waitUntil(PitTime t) override;
+  // The virtual clock lets the poll step pass, as the work would have taken; the real clock only
+  // gives the front end its turn, as often as a wait would.
+  void busyPoll() override;
 
   void setHost(HostHooks* host) { host_ = host; }
   Timer& timer() { return timer_; }

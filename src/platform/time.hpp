@@ -36,6 +36,9 @@ class Scheduler {
   void waitFor(PitTime duration) { waitUntil(now() + duration); }
   // A poll found nothing new: let a little time pass, so polling loops neither spin nor hang.
   void idlePoll() { waitFor(kPollStep); }
+  // A poll between pieces of work that take time of their own, such as a walk over the disk: on
+  // the real clock that time has passed already, so the poll must not sleep on top of it.
+  virtual void busyPoll() { idlePoll(); }
 };
 
 }  // namespace wtp1::platform

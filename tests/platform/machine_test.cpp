@@ -116,5 +116,45 @@ TEST(MachineTest, IdlePollLetsTimePass) {
   EXPECT_EQ(clock.now(), 1000 * kPollStep);
 }
 
+// A clock of the real kind that the test moves by hand, as work would, and that counts the
+// sleeps asked of it.
+class HandMovedClock final : public Clock {
+ public:
+  PitTime now() const override { return now_; }
+  void sleepUntil(PitTime t) override {
+    if (t > now_) ++sleeps;
+  }
+  std::int32_t startSecondsSinceMidnight() const override { return 0; }
+  bool isVirtual() const override { return false; }
+  void work(PitTime t) { now_ += t; }
+  int sleeps = 0;
+
+ private:
+  PitTime now_ = 0;
+};
+
+TEST(MachineTest, ABusyPollNeverSleepsOnTheRealClockButStillGivesTheHostItsTurns) {
+  HandMovedClock clock;
+  Machine machine(clock);
+  RecordingHost host;
+  machine.setHost(&host);
+  for (int i = 0; i < 1000; ++i) {
+    clock.work(pitFromMicroseconds(100));
+    machine.busyPoll();
+  }
+  EXPECT_EQ(clock.sleeps, 0);
+  EXPECT_EQ(clock.now(), 1000 * pitFromMicroseconds(100)) << "only the work took time";
+  // 100 ms of work: a turn every 5 ms, as a wait would give, not one per poll.
+  EXPECT_GE(host.calls.size(), 19u);
+  EXPECT_LE(host.calls.size(), 21u);
+}
+
+TEST(MachineTest, ABusyPollOnTheVirtualClockTakesThePollStep) {
+  VirtualClock clock;
+  Machine machine(clock);
+  for (int i = 0; i < 10; ++i) machine.busyPoll();
+  EXPECT_EQ(clock.now(), 10 * kPollStep) << "so a walk over the disk takes virtual time";
+}
+
 }  // namespace
 }  // namespace wtp1::platform

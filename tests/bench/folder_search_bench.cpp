@@ -1,0 +1,72 @@
+// A search for animations over a drive of 10,100 folders (100 with 100 each), on the real
+// clock: the walk's time is its own work only, for the player waits while it runs.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "main/folder_search.hpp"
+#include "main/game.hpp"
+#include "platform/audio.hpp"
+#include "platform/clock.hpp"
+#include "support/pc_config.hpp"
+
+namespace wtp1::game {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string numbered(char letter, int i) {
+  return std::string(1, letter) + std::to_string(i / 10) + std::to_string(i % 10);
+}
+
+// D: holds the folders and no animation, so the walk crosses all of them before C:\ANIM.
+struct ManyFolders {
+  ManyFolders()
+      : root(fs::temp_directory_path() / ("wtp1-bench-search-" + std::to_string(getpid()))) {
+    fs::remove_all(root);
+    for (int i = 0; i < 100; ++i)
+      for (int j = 0; j < 100; ++j)
+        fs::create_directories(root / "D" / numbered('A', i) / numbered('B', j));
+    fs::create_directories(root / "C" / "ANIM");
+    std::ofstream(root / "C" / "ANIM" / "KATZE.FLI") << "x";
+    // A disk left alone for a while, as a player's is: the DOS layer trusts only such folders'
+    // stamps and reads folders changed within the last seconds anew.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  }
+  ~ManyFolders() { fs::remove_all(root); }
+  ManyFolders(const ManyFolders&) = delete;
+  ManyFolders& operator=(const ManyFolders&) = delete;
+
+  fs::path root;
+};
+
+void BM_FolderSearchOverTenThousandFolders(benchmark::State& state) {
+  const ManyFolders folders;
+  platform::PcConfig config = test::quietPcConfig(folders.root / "C", folders.root / "save");
+  config.dos.drives['D'] = folders.root / "D";
+  platform::RealClock clock;
+  platform::NullAudioOutput audio;
+  platform::Pc pc(clock, config, audio);
+  const auto game = std::make_unique<Game>(pc);
+  game->display.SetPlanarMode();
+  GameState& s = game->state;
+  for (auto _ : state) {
+    s.folderStack.fill("");
+    s.resumeName.clear();
+    s.searchDrive = 'Z';
+    s.searchDepth = 0;
+    s.menuItem = menu::Search;
+    FolderSearch(*game);
+    if (s.animFolder != "C:\\ANIM") state.SkipWithError("the walk did not reach C:\\ANIM");
+  }
+}
+BENCHMARK(BM_FolderSearchOverTenThousandFolders)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace wtp1::game
