@@ -11,6 +11,18 @@ using platform::Vga;
 constexpr std::uint16_t kRowBytes = 80;
 constexpr int kOutlineRows = 20;
 
+constexpr std::uint8_t kAllPlanes = 0x0F;
+
+// The planes of the four pixels in the high nibble of a glyph row, the leftmost in plane 0.
+std::uint8_t planesOf(std::uint8_t highNibble) {
+  std::uint8_t planes = 0;
+  for (int pixel = 0; pixel < 4; ++pixel) {
+    if ((highNibble & (0x80 >> pixel)) != 0)
+      planes = static_cast<std::uint8_t>(planes | 1 << pixel);
+  }
+  return planes;
+}
+
 int glyphHeight(std::uint8_t fontSelector) {
   return fontSelector == 8 || fontSelector == 11 ? 14 : 16;
 }
@@ -18,8 +30,12 @@ int glyphHeight(std::uint8_t fontSelector) {
 }  // namespace
 
 void TextRenderer::plot(std::uint16_t offset, int plane, std::uint8_t colour) {
+  write(offset, static_cast<std::uint8_t>(1 << plane), colour);
+}
+
+void TextRenderer::write(std::uint16_t offset, std::uint8_t planes, std::uint8_t colour) {
   vga_.out(Vga::kSequencerIndexPort, Vga::kMapMask);
-  vga_.out(Vga::kSequencerDataPort, static_cast<std::uint8_t>(1 << plane));
+  vga_.out(Vga::kSequencerDataPort, planes);
   vga_.writeMemory(offset, colour);
 }
 
@@ -37,18 +53,21 @@ void TextRenderer::verticalLine(std::uint16_t offset, int pixel, int rows, std::
   }
 }
 
+// Each byte of a glyph row covers four pixels, one in each plane: its set pixels take the
+// foreground in one write, the others the background in a second.
 void TextRenderer::DrawGlyph(std::uint8_t character, std::uint16_t offset) {
   const int rows = glyphHeight(draw_.fontSelector);
   const auto bitmap = platform::glyphRows(character, rows);
   const bool opaque = draw_.bgColour != draw_.fgColour;
   for (int row = 0; row < rows; ++row) {
     const std::uint8_t bits = bitmap[static_cast<std::size_t>(row)];
-    const auto rowOffset = static_cast<std::uint16_t>(offset + row * kRowBytes);
-    for (int bit = 0; bit < 8; ++bit) {
-      const bool set = (bits & (0x80 >> bit)) != 0;
-      if (!set && !opaque) continue;
-      plot(static_cast<std::uint16_t>(rowOffset + (bit >> 2)), bit & 3,
-           set ? draw_.fgColour : draw_.bgColour);
+    for (int half = 0; half < 2; ++half) {
+      const auto at = static_cast<std::uint16_t>(offset + row * kRowBytes + half);
+      const std::uint8_t set = planesOf(static_cast<std::uint8_t>(bits << (4 * half)));
+      if (opaque && set != kAllPlanes) {
+        write(at, static_cast<std::uint8_t>(kAllPlanes & ~set), draw_.bgColour);
+      }
+      if (set != 0) write(at, set, draw_.fgColour);
     }
   }
 }

@@ -39,6 +39,7 @@ class TextRenderer {
 
  private:
   void plot(std::uint16_t offset, int plane, std::uint8_t colour);
+  void write(std::uint16_t offset, std::uint8_t planes, std::uint8_t colour);
   void horizontalLine(std::uint16_t offset, int firstPixel, int pixels, std::uint8_t colour);
   void verticalLine(std::uint16_t offset, int pixel, int rows, std::uint8_t colour);
 
