@@ -138,7 +138,7 @@ void SelectionCycle(Game& game) {
   game.display.ShowPage(0);
   do {
     selection::SelectAnimation(game);
-    game.display.ScreenTransition(2, game.draw.drawPageOffset);
+    game.display.ScreenTransition(2);
   } while (s.menuItem >= menu::Search);
 
   s.playCommand = play::Start;
@@ -150,14 +150,14 @@ void SelectionCycle(Game& game) {
   if (s.command == cmd::Quit) quitFromPlay(game);
   if (s.command == cmd::Back) {
     game.player.CloseFli();
-    game.display.ScreenTransition(2, game.draw.drawPageOffset);
+    game.display.ScreenTransition(2);
     return;
   }
   startGame(game, static_cast<std::int16_t>(s.command - cmd::StartBase));
   runPlayLoop(game);
   if (s.command == cmd::Quit) quitFromPlay(game);
   game.player.CloseFli();
-  game.display.ScreenTransition(1, game.draw.drawPageOffset);
+  game.display.ScreenTransition(1);
   if (s.endStatus == cmd::Solved) EvaluateResult(game);
 }
 
