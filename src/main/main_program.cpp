@@ -129,6 +129,11 @@ void SolutionLoop(Game& game) {
     const std::int16_t flag = s.pageFlag;
     engine::DrawEndPicture(game.engine, s.pageFlag, s.command);
     showDrawnPage(game, flag);
+    // A key of its own, without waiting: one that came while the frame was being shown.
+    if (const auto key = game.pc.keyboard.takeKey()) {
+      if (key->character == kEsc) s.command = cmd::Quit;
+      if (key->character == kEnter) s.command = cmd::Continue;
+    }
   } while (s.command <= cmd::TimeOver);
 }
 
