@@ -161,6 +161,30 @@ TEST_F(WholeGameTest, TheOtherItemsOfTheInGameMenuLeaveTheGameWithoutAResult) {
   }
 }
 
+// Ctrl+D, Ctrl+E, Ctrl+J, Ctrl+Enter and Ctrl+6 type the codes that the play loop reads as
+// solved, time over, quit and continue. In play they are no keys: the same game goes on with its
+// tiles and clock, and the Enter and name typed after them are play keys, no name entry.
+TEST_F(WholeGameTest, ControlKeysWithTheFlowCodesNeitherEndNorFakeNorLeaveAGame) {
+  for (const char* key : {"Ctrl+D", "Ctrl+E", "Ctrl+J", "Ctrl+Enter", "Ctrl+6"}) {
+    SCOPED_TRACE(key);
+    fs::remove_all(dir_ / "caps");
+    writeText(save() / "hitliste.dat", hiscoreFile(kStoredPlaces));
+    const std::string script = toA9Game() + "wait 100\nsnap clockBefore\nkey " + key +
+                               "\nwait 40\nkey Shift+H\nwait 5\nsnap tilesAfter\nkey Space\n"
+                               "wait 3\nsnap clockAfter\nkey Enter\nwait 60\ntype Cheat\nwait 3\n"
+                               "key Enter\nwait 30\nkey Esc\nwait 200\n";
+    ASSERT_EQ(play(script), 0) << output();
+    ASSERT_TRUE(captured("tilesAfter")) << "the program went on";
+    EXPECT_EQ(homeNumbersShown(capture("tilesAfter")), homeNumbersOfTheSeedsGame());
+    const std::string before = clockShown(capture("clockBefore"));
+    const std::string after = clockShown(capture("clockAfter"));
+    ASSERT_EQ(before.size(), 5u) << before;
+    ASSERT_EQ(after.size(), 5u) << after;
+    EXPECT_GE(secondsOf(after), secondsOf(before) + 40 / 16) << before << " then " << after;
+    EXPECT_EQ(hiscoreLines(), storedPlaceLines()) << "no result";
+  }
+}
+
 // "Neues Puzzle" in the in-game menu ends the game with the collapse of the page on display, the
 // menu's page 0, whichever page the puzzle's last frame went to: F1 one frame later or earlier.
 TEST_F(WholeGameTest, TheCollapseAfterTheInGameMenuIsSeen) {
