@@ -27,7 +27,9 @@ inline constexpr int kPointerBottom = 182;
 using TilePermutation = std::array<std::int16_t, kMaxSlots>;
 
 // One puzzle frame into the page pageFlag names (the flag is toggled). command receives the key
-// read, 13 after a selection (left button or Enter), 4 once solved, 5 once the time is over.
+// read (0 for one whose code is 4, 5, 10 or 30, which the play loop reads as its own), 13 after a
+// selection (left button or Enter) or a put-down (right button or Backspace), 4 once solved, 5
+// once the time is over.
 void ComposePuzzleFrame(EngineContext& engine, std::int16_t& command, std::int16_t& pageFlag,
                         std::int16_t gridIndex, TilePermutation& tilePerm);
 
