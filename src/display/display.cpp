@@ -88,7 +88,16 @@ void Display::fadeOut() {
   }
 }
 
-void Display::collapse(std::uint16_t drawPageOffset) {
+// The display start as the CRTC holds it: the page that ShowPage put on display.
+std::uint16_t Display::shownPageOffset() {
+  vga_.out(Vga::kCrtcIndexPort, Vga::kStartAddressHigh);
+  const std::uint8_t high = vga_.in(Vga::kCrtcDataPort);
+  vga_.out(Vga::kCrtcIndexPort, Vga::kStartAddressLow);
+  const std::uint8_t low = vga_.in(Vga::kCrtcDataPort);
+  return static_cast<std::uint16_t>(high << 8 | low);
+}
+
+void Display::collapse(std::uint16_t pageOffset) {
   clearBytes(kWorkPage, 10 * kBytesPerRow);
   vga_.outWord(Vga::kGraphicsIndexPort, 0x4105);  // write mode 1: the latches go to the planes
   for (int factor = 1; factor <= kCollapseSteps; ++factor) {
@@ -96,7 +105,7 @@ void Display::collapse(std::uint16_t drawPageOffset) {
     waitForRetraceStart();
     for (int row = 0; row < kCollapseRows; ++row) {
       const auto source = static_cast<std::uint16_t>(kWorkPage + (row / factor) * kBytesPerRow);
-      const auto target = static_cast<std::uint16_t>(drawPageOffset + row * kBytesPerRow);
+      const auto target = static_cast<std::uint16_t>(pageOffset + row * kBytesPerRow);
       for (std::uint16_t b = 0; b < kBytesPerRow; ++b) {
         vga_.readMemory(static_cast<std::uint16_t>(source + b));
         vga_.writeMemory(static_cast<std::uint16_t>(target + b), 0);
@@ -107,13 +116,15 @@ void Display::collapse(std::uint16_t drawPageOffset) {
   blackOut();
 }
 
-void Display::ScreenTransition(std::int16_t kind, std::uint16_t drawPageOffset) {
+void Display::ScreenTransition(std::int16_t kind) {
   switch (kind & 0xFF) {
     case 0:
       blackOut();
       return;
     case 1:
-      collapse(drawPageOffset);
+      // The page on display, which is not always the one drawn last: the in-game menu is drawn
+      // straight into page 0 and shown there, whichever page the puzzle's last frame went to.
+      collapse(shownPageOffset());
       return;
     case 2:
       fadeOut();

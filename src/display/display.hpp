@@ -26,9 +26,13 @@ class Display {
   void PlotPixel(std::int16_t colour, std::int16_t x, std::int16_t y);
   // Row 0 shows page 0, row 200 page 1, from the start of the next vertical retrace on.
   void ShowPage(std::int16_t row);
-  // 0 black-out; 1 collapse of the page at drawPageOffset, then black-out;
+  // 0 black-out; 1 collapse of the page on display, then black-out;
   // 2 fade-out, then pages 0 and 1 cleared; 3 and more black-out, then the clear.
-  void ScreenTransition(std::int16_t kind, std::uint16_t drawPageOffset);
+  void ScreenTransition(std::int16_t kind);
+  // The same; the page offset is not used. For callers that still hand over drawPageOffset.
+  void ScreenTransition(std::int16_t kind, std::uint16_t /*drawPageOffset*/) {
+    ScreenTransition(kind);
+  }
   // One step of the fade-in of colours 0..239 toward paletteCopy: state 0 or 1 starts it,
   // 2 while it runs, 3 once every colour has arrived.
   void FadeInStep(std::int16_t& state);
@@ -41,7 +45,8 @@ class Display {
   void waitForRetraceStart();
   void blackOut();
   void fadeOut();
-  void collapse(std::uint16_t drawPageOffset);
+  std::uint16_t shownPageOffset();
+  void collapse(std::uint16_t pageOffset);
   void clearBytes(std::uint16_t offset, std::uint16_t count);
   void setMapMask(std::uint8_t mask);
   void modifyRegister(std::uint16_t indexPort, std::uint8_t index, std::uint8_t clear,

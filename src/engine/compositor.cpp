@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/clock.hpp"
+#include "engine/end_picture.hpp"
 #include "engine/poll_key.hpp"
 
 namespace wtp1::engine {
@@ -14,6 +15,7 @@ namespace {
 using platform::Vga;
 
 constexpr std::uint16_t kLeftButtonAlone = 1;
+constexpr std::uint16_t kRightButtonAlone = 2;
 constexpr std::uint8_t kPointerSetUpOrigin0 = 1;  // gridOriginX when set up over a grid at x 0
 constexpr PixelPoint kFirstSlotPoint{20, 20};
 
@@ -57,6 +59,20 @@ bool moveByArrow(const GridLayout& grid, KeyCode key, PixelPoint& p) {
   return true;
 }
 
+// The play loop reads 4, 5, 10 and 30 in the flow word as solved, time over, quit and continue:
+// a key of such a code (Ctrl+D, Ctrl+E, Ctrl+J or Ctrl+Enter, Ctrl+6) is no key in play.
+KeyCode playKey(KeyCode key) {
+  switch (key) {
+    case kCommandSolved:
+    case kCommandTimeOver:
+    case kCommandQuit:
+    case kCommandContinue:
+      return 0;
+    default:
+      return key;
+  }
+}
+
 void turnPointerOnMotion(EngineContext& engine) {
   const platform::MotionCounters motion = engine.pc.mouse.readMotion();
   if (motion.dx + motion.dy != 0) {
@@ -70,7 +86,12 @@ void playWithPointer(EngineContext& engine, const GridLayout& grid, std::int16_t
   const platform::MouseStatus status = mouse.read();
   PixelPoint p{status.x, status.y};
   if (moveByArrow(grid, command, p)) mouse.setPosition(p.x, p.y);
-  if (status.buttons == kLeftButtonAlone || command == kCommandSelection) {
+  const bool selecting = status.buttons == kLeftButtonAlone || command == kCommandSelection;
+  if ((status.buttons == kRightButtonAlone || command == kKeyBackspace) &&
+      PutDownTile(engine.play)) {
+    command = kCommandSelection;
+  }
+  if (selecting) {
     command = kCommandSelection;
     const int pointerOriginX = engine.play.gridOriginX == 4 ? 4 : 0;
     const int slot = slotUnderPointer(grid, pointerOriginX, p);
@@ -98,6 +119,13 @@ bool IsSolved(const GridLayout& grid, std::span<const std::int16_t> tilePerm) {
     if ((tilePerm[static_cast<std::size_t>(i)] & 0xFF) != i) return false;
   }
   return true;
+}
+
+bool PutDownTile(PlayState& play) {
+  const bool framed = play.selectedSlot != kNoSlot;
+  play.selectedSlot = kNoSlot;
+  play.previousSlot = kNoSlot;
+  return framed;
 }
 
 SelectionResult SelectSlot(PlayState& play, bool variantB, const GridLayout& grid,
@@ -159,7 +187,7 @@ void ComposePuzzleFrame(EngineContext& engine, std::int16_t& command, std::int16
   if (play.gridOriginX == 0) setUpPointer(engine, grid);
   const std::uint16_t page = SelectDrawPage(engine.draw, pageFlag);
   CopyTiles(engine.pc.vga, grid, page, tilePerm);
-  command = PollKey(engine.pc.keyboard);
+  command = playKey(PollKey(engine.pc.keyboard));
 
   const bool paused = play.playMode == kPlayPause;
   if (!paused) {

@@ -27,7 +27,9 @@ inline constexpr int kPointerBottom = 182;
 using TilePermutation = std::array<std::int16_t, kMaxSlots>;
 
 // One puzzle frame into the page pageFlag names (the flag is toggled). command receives the key
-// read, 13 after a selection (left button or Enter), 4 once solved, 5 once the time is over.
+// read (0 for one whose code is 4, 5, 10 or 30, which the play loop reads as its own), 13 after a
+// selection (left button or Enter) or a put-down (right button or Backspace), 4 once solved, 5
+// once the time is over.
 void ComposePuzzleFrame(EngineContext& engine, std::int16_t& command, std::int16_t& pageFlag,
                         std::int16_t gridIndex, TilePermutation& tilePerm);
 
@@ -42,6 +44,10 @@ enum class SelectionResult : std::uint8_t {
 // frame travels with the tile, a click on it steps the last move back and forth).
 SelectionResult SelectSlot(PlayState& play, bool variantB, const GridLayout& grid,
                            std::span<std::int16_t> tilePerm, int slot);
+
+// Lets go of the framed tile (in play the right button or Backspace): nothing is framed or
+// carried any more, so the next selection takes up any tile. False when nothing was framed.
+bool PutDownTile(PlayState& play);
 
 // Solved when every slot holds its own tile (low byte compared).
 bool IsSolved(const GridLayout& grid, std::span<const std::int16_t> tilePerm);

@@ -8,6 +8,7 @@ namespace wtp1::engine {
 // A 16-bit key value: the character of an ordinary key, the scan code x 256 of an extended one.
 using KeyCode = std::int16_t;
 
+inline constexpr KeyCode kKeyBackspace = 8;
 inline constexpr KeyCode kKeyUp = 0x48 * 256;
 inline constexpr KeyCode kKeyDown = 0x50 * 256;
 inline constexpr KeyCode kKeyLeft = 0x4B * 256;

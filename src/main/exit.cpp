@@ -52,7 +52,7 @@ void QuitProgram(Game& game, std::int16_t animationOpen) {
     s.textString.clear();
     evenIfClosed(game, [&game] { hiscore::SaveHiscores(game); });
   } while (s.textString == "N" && !game.closing);
-  evenIfClosed(game, [&game] { game.display.ScreenTransition(2, game.draw.drawPageOffset); });
+  evenIfClosed(game, [&game] { game.display.ScreenTransition(2); });
   game.pc.vga.setMode(platform::VideoMode::text80x25);
   game.soundBlaster.StopSoundDriver();
   game.pc.dos.selectDrive(s.startFolder.empty() ? 'C' : s.startFolder[0]);

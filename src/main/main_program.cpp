@@ -129,6 +129,11 @@ void SolutionLoop(Game& game) {
     const std::int16_t flag = s.pageFlag;
     engine::DrawEndPicture(game.engine, s.pageFlag, s.command);
     showDrawnPage(game, flag);
+    // A key of its own, without waiting: one that came while the frame was being shown.
+    if (const auto key = game.pc.keyboard.takeKey()) {
+      if (key->character == kEsc) s.command = cmd::Quit;
+      if (key->character == kEnter) s.command = cmd::Continue;
+    }
   } while (s.command <= cmd::TimeOver);
 }
 
@@ -138,7 +143,7 @@ void SelectionCycle(Game& game) {
   game.display.ShowPage(0);
   do {
     selection::SelectAnimation(game);
-    game.display.ScreenTransition(2, game.draw.drawPageOffset);
+    game.display.ScreenTransition(2);
   } while (s.menuItem >= menu::Search);
 
   s.playCommand = play::Start;
@@ -150,14 +155,14 @@ void SelectionCycle(Game& game) {
   if (s.command == cmd::Quit) quitFromPlay(game);
   if (s.command == cmd::Back) {
     game.player.CloseFli();
-    game.display.ScreenTransition(2, game.draw.drawPageOffset);
+    game.display.ScreenTransition(2);
     return;
   }
   startGame(game, static_cast<std::int16_t>(s.command - cmd::StartBase));
   runPlayLoop(game);
   if (s.command == cmd::Quit) quitFromPlay(game);
   game.player.CloseFli();
-  game.display.ScreenTransition(1, game.draw.drawPageOffset);
+  game.display.ScreenTransition(1);
   if (s.endStatus == cmd::Solved) EvaluateResult(game);
 }
 

@@ -111,7 +111,7 @@ void typeNextLetter(Game& game, TitleCursor& cursor) {
 
 // Esc here leaves at once: nothing is loaded or started yet that would need saving or stopping.
 void leaveDuringOpening(Game& game) {
-  game.display.ScreenTransition(2, game.draw.drawPageOffset);
+  game.display.ScreenTransition(2);
   game.pc.vga.setMode(platform::VideoMode::text80x25);
   const std::string& start = game.state.startFolder;
   game.pc.dos.selectDrive(start[0]);
@@ -172,7 +172,7 @@ void StartUp(Game& game) {
   s.animFolder = game.pc.dos.currentFolder();
   if (!ownFolderHoldsTheProgram(game)) findOwnFolder(game);
   game.display.SetPlanarMode();
-  game.display.ScreenTransition(0, 0);
+  game.display.ScreenTransition(0);
   game.pc.timer().waitMilliseconds(200);
   LoadPicture(game, 0, "tobel.bmp");
   openingSequence(game);
@@ -180,7 +180,7 @@ void StartUp(Game& game) {
   game.soundBlaster.DetectSoundBlaster(s.soundPort);
   hiscore::LoadHiscores(game.pc.dos, game.hiscores, game.hiscoreFiles);
   game.trap.CheckMouse();
-  game.display.ScreenTransition(2, 0);
+  game.display.ScreenTransition(2);
   drawTitleScreen(game);
   s.menuItem = menu::Title;
   WaitKeysReleased(game);
@@ -188,7 +188,7 @@ void StartUp(Game& game) {
   titleKeyLoop(game);
   freshSearch(s, menu::Title);
   FolderSearch(game);
-  game.display.ScreenTransition(2, 0);
+  game.display.ScreenTransition(2);
 }
 
 }  // namespace wtp1::game

@@ -8,6 +8,8 @@
 
 #include "compositor_fixture.hpp"
 #include "engine/compositor.hpp"
+#include "main/random.hpp"
+#include "main/shuffle.hpp"
 #include "platform/scancodes.hpp"
 
 namespace wtp1::engine {
@@ -78,6 +80,88 @@ TEST(TileSelectionTest, VariantBMovesTheFramedTileToNeighboursAndStepsTheLastMov
                      {0, R::swapped, 0, 3, kStart, 0},
                      {1, R::swapped, 1, 0, kSolved, 1},
                  });
+}
+
+TEST(TileSelectionTest, PuttingDownLetsGoOfTheFramedTileInBothVariants) {
+  struct Case {
+    bool variantB;
+    std::vector<int> clicks;  // before the put-down
+    bool framed;
+    std::array<std::int16_t, 9> perm;
+  };
+  for (const Case& c :
+       {Case{true, {0, 3}, true, {3, 0, 2, 1, 4, 5, 6, 7, 8}}, Case{true, {0}, true, kStart},
+        Case{true, {}, false, kStart}, Case{false, {4}, true, kStart}}) {
+    SCOPED_TRACE(::testing::Message()
+                 << "variant " << (c.variantB ? 'B' : 'A') << ", " << c.clicks.size() << " clicks");
+    PlayState play;
+    TilePermutation perm{};
+    std::copy(kStart.begin(), kStart.end(), perm.begin());
+    const GridLayout& grid = gridLayout(1);
+    for (const int slot : c.clicks) SelectSlot(play, c.variantB, grid, perm, slot);
+    const std::uint8_t endFlag = play.endFlag;
+    EXPECT_EQ(PutDownTile(play), c.framed);
+    EXPECT_EQ(play.selectedSlot, kNoSlot);
+    EXPECT_EQ(play.previousSlot, kNoSlot) << "no step to take back";
+    EXPECT_TRUE(std::equal(c.perm.begin(), c.perm.end(), perm.begin())) << "no tile moves";
+    EXPECT_EQ(play.endFlag, endFlag);
+    // Any tile can be taken up next, also one far from where the last was put down.
+    EXPECT_EQ(SelectSlot(play, c.variantB, grid, perm, 8), R::framed);
+    EXPECT_EQ(play.selectedSlot, 8);
+  }
+}
+
+// Variant B with the put-down: whatever the start and whichever tile was taken up first, the game
+// can be won. The solver plays on the rules alone: a tile taken up at random and carried one step,
+// as a player does before seeing the way; then along the snake through the grid (each slot a
+// neighbour of the one before) the tile that belongs to the next place is taken up where it lies
+// and carried back along the snake to its home, and put down. Without the put-down the carried
+// tile is a sliding puzzle's gap, and about half the first choices can never be solved.
+TEST(TileSelectionTest, VariantBWithThePutDownSolvesEveryShuffleOfEveryGrid) {
+  for (std::int16_t gridIndex = 1; gridIndex <= 11; ++gridIndex) {
+    const GridLayout& grid = gridLayout(gridIndex);
+    const int n = grid.slotCount();
+    std::vector<int> snake;
+    for (int r = 0; r < grid.rows; ++r) {
+      for (int c = 0; c < grid.columns; ++c) {
+        snake.push_back(r * grid.columns + (r % 2 == 0 ? c : grid.columns - 1 - c));
+      }
+    }
+    for (std::uint32_t seed = 1; seed <= 200; ++seed) {
+      SCOPED_TRACE(::testing::Message() << "grid " << gridIndex << ", seed " << seed);
+      game::Random random(seed);
+      std::array<std::int16_t, game::kMaxPieces> shuffled{};
+      game::ShuffleTiles(static_cast<std::int16_t>(n), shuffled, random);
+      TilePermutation perm{};
+      std::copy(shuffled.begin(), shuffled.end(), perm.begin());
+      PlayState play;
+      resetForNewGame(play);
+
+      const int first = static_cast<int>(random.next() * n);
+      std::vector<int> neighbours;
+      for (const int other : {first - grid.columns, first + grid.columns}) {
+        if (other >= 0 && other < n) neighbours.push_back(other);
+      }
+      if (first % grid.columns > 0) neighbours.push_back(first - 1);
+      if (first % grid.columns < grid.columns - 1) neighbours.push_back(first + 1);
+      const int step = neighbours[static_cast<std::size_t>(random.next() * neighbours.size())];
+      ASSERT_EQ(SelectSlot(play, true, grid, perm, first), R::framed);
+      ASSERT_EQ(SelectSlot(play, true, grid, perm, step), R::swapped);
+
+      for (std::size_t k = 0; k < snake.size(); ++k) {
+        std::size_t j = k;
+        while (perm[static_cast<std::size_t>(snake[j])] != snake[k]) ++j;
+        if (j == k) continue;
+        PutDownTile(play);
+        ASSERT_EQ(SelectSlot(play, true, grid, perm, snake[j]), R::framed);
+        for (std::size_t m = j; m-- > k;) {
+          ASSERT_EQ(SelectSlot(play, true, grid, perm, snake[m]), R::swapped) << "to " << snake[m];
+        }
+      }
+      EXPECT_TRUE(IsSolved(grid, perm));
+      EXPECT_EQ(play.endFlag, 1) << "the last move was seen to solve it";
+    }
+  }
 }
 
 TEST(TileSelectionTest, RememberedSlotsOffTheGridAreNoSlots) {
@@ -265,6 +349,86 @@ TEST_F(PuzzlePlayTest, VariantBIgnoresAFarClickButStillReportsIt) {
   EXPECT_EQ(play.selectedSlot, 8);
   EXPECT_EQ(perm[8], 0);
   EXPECT_EQ(perm[0], 8);
+}
+
+// In play the right button (alone) or Backspace puts the framed tile down; a put-down is a
+// selection (13, the click sound); with nothing framed they do nothing.
+TEST_F(PuzzlePlayTest, TheRightButtonOrBackspacePutsTheCarriedTileDown) {
+  struct Case {
+    const char* input;
+    bool rightButton;
+    bool moveFirst;  // carry the tile a step before the put-down
+    std::int16_t command;
+  };
+  for (const Case c : {Case{"right button", true, true, kCommandSelection},
+                       Case{"Backspace", false, true, kCommandSelection},
+                       Case{"right button before a move", true, false, kCommandSelection},
+                       Case{"Backspace with nothing framed", false, false, 8}}) {
+    SCOPED_TRACE(c.input);
+    paintWorkPage();
+    perm = identity();
+    start(11, 1);
+    const bool nothingFramed = c.command == 8;
+    if (!nothingFramed) click(11, 9);
+    if (c.moveFirst) click(11, 10);
+    if (c.rightButton) {
+      pc.mouse.setButton(1, true);
+    } else {
+      tapKey(platform::scan::kBackspace);
+    }
+    pointAt(11, 30);  // far from the tile put down
+    compose(11, perm);
+    pc.mouse.setButton(1, false);
+    EXPECT_EQ(command, c.command);
+    EXPECT_EQ(play.selectedSlot, kNoSlot);
+    EXPECT_EQ(play.previousSlot, kNoSlot);
+    const std::uint16_t page = compose(11, perm);
+    EXPECT_EQ(command, 0);
+    const PixelPoint o = gridLayout(11).slotOrigin(c.moveFirst ? 10 : 9);
+    EXPECT_FALSE(inked(page, o.x + 20, o.y)) << "the frame is gone from the next frame on";
+    TilePermutation expected = identity();
+    if (c.moveFirst) std::swap(expected[9], expected[10]);
+    EXPECT_EQ(perm, expected);
+    click(11, 30);
+    EXPECT_EQ(play.selectedSlot, 30) << "the next click takes up any tile";
+    EXPECT_EQ(perm, expected);
+    compose(11, perm);
+    EXPECT_EQ(command, 0);
+  }
+}
+
+// Ctrl+D, Ctrl+E, Ctrl+J, Ctrl+Enter and Ctrl+6 type 4, 5, 10, 10 and 30, which the play loop
+// reads as solved, time over, quit and continue: in play they are no key. Other control keys
+// come back as they are.
+TEST_F(PuzzlePlayTest, KeysWithTheFlowWordsCodesAreNoKeysInPlay) {
+  struct Case {
+    const char* name;
+    std::uint8_t scanCode;
+    std::int16_t command;
+  };
+  namespace scan = platform::scan;
+  for (const Case c :
+       {Case{"Ctrl+D", scan::kD, 0}, Case{"Ctrl+E", scan::kE, 0}, Case{"Ctrl+J", scan::kJ, 0},
+        Case{"Ctrl+Enter", scan::kEnter, 0}, Case{"Ctrl+6", scan::kDigit1 + 5, 0},
+        Case{"Ctrl+A", scan::kA, 1}, Case{"Ctrl+C", scan::kC, 3}, Case{"Ctrl+F", scan::kF, 6},
+        Case{"Ctrl+K", scan::kK, 11}}) {
+    SCOPED_TRACE(c.name);
+    perm = identity();
+    std::swap(perm[0], perm[1]);
+    const TilePermutation before = perm;
+    start(11, 0);
+    click(11, 5);  // a tile framed
+    pc.keyboard.press(scan::kCtrl, false);
+    tapKey(c.scanCode);
+    pc.keyboard.release(scan::kCtrl, false);
+    compose(11, perm);
+    EXPECT_EQ(command, c.command);
+    EXPECT_EQ(perm, before);
+    EXPECT_EQ(play.selectedSlot, 5);
+    EXPECT_NE(play.endFlag, 1);
+    compose(11, perm);
+    EXPECT_EQ(command, 0) << "the game goes on";
+  }
 }
 
 TEST_F(PuzzlePlayTest, NumberHelpShowsHomeNumbersInTheGridsCharacterSet) {

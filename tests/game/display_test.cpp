@@ -85,7 +85,7 @@ TEST_F(DisplayTest, BlackOutLeavesMemoryAlone) {
   display.SetPlanarMode();
   fillPlanes(9);
   display.paletteCopy().fill(33);
-  display.ScreenTransition(0x100, kPage0);  // only the low byte counts
+  display.ScreenTransition(0x100);  // only the low byte counts
   EXPECT_TRUE(dacIsBlack());
   EXPECT_EQ(pixel(0, 10, 10), 9);
   EXPECT_TRUE(std::all_of(display.paletteCopy().begin(), display.paletteCopy().end(),
@@ -98,7 +98,7 @@ TEST_F(DisplayTest, FadeOutAndClearEndBlackWithShownPagesCleared) {
     fillPlanes(5);
     setWholeDac(start);
     const auto before = clock.now();
-    display.ScreenTransition(2, kPage0);
+    display.ScreenTransition(2);
     EXPECT_TRUE(dacIsBlack());
     EXPECT_EQ(pixel(0, 0, 0), 0);
     EXPECT_EQ(pixel(0, 319, 399), 0);
@@ -115,23 +115,47 @@ TEST_F(DisplayTest, KindsAboveTwoBlackOutAndClear) {
   display.SetPlanarMode();
   fillPlanes(5);
   setWholeDac(40);
-  display.ScreenTransition(3, kPage0);
+  display.ScreenTransition(3);
   EXPECT_TRUE(dacIsBlack());
   EXPECT_EQ(pixel(0, 100, 100), 0);
 }
 
-TEST_F(DisplayTest, CollapseBlanksTheDrawnPuzzleRowsAndTheWorkPageTop) {
+TEST_F(DisplayTest, CollapseBlanksThePuzzleRowsOfTheShownPageAndTheWorkPageTop) {
   for (std::uint16_t page : {kPage0, kPage1}) {
     display.SetPlanarMode();
     fillPlanes(5);
     setWholeDac(40);
-    display.ScreenTransition(1, page);
+    display.ShowPage(page == kPage0 ? 0 : 200);
+    display.ScreenTransition(1);
     for (int y = 0; y < 200; ++y) {
       EXPECT_EQ(pixel(page, 7, y), y < 190 ? 0 : 5) << "row " << y;
     }
     for (int y = 0; y < 12; ++y) EXPECT_EQ(pixel(kWorkPage, 7, y), y < 10 ? 0 : 5);
     EXPECT_TRUE(dacIsBlack());
     EXPECT_EQ(vga.graphics(Vga::kGraphicsMode), 0x40);
+  }
+}
+
+// The collapse takes the page on display, whichever page was drawn last: after the in-game menu,
+// drawn straight into page 0, the puzzle's last frame may lie in page 1. A page offset handed
+// over is not used.
+TEST_F(DisplayTest, CollapseTakesThePageOnDisplay) {
+  struct Case {
+    std::int16_t shownRow;
+    std::uint16_t shown, drawn;
+  };
+  for (const Case c : {Case{0, kPage0, kPage1}, Case{200, kPage1, kPage0}, Case{0, kPage0, kPage0},
+                       Case{200, kPage1, kPage1}}) {
+    SCOPED_TRACE(::testing::Message() << "page " << c.shown << " shown, " << c.drawn << " given");
+    display.SetPlanarMode();
+    fillPlanes(5);
+    display.ShowPage(c.shownRow);
+    display.ScreenTransition(1, c.drawn);
+    const std::uint16_t other = c.shown == kPage0 ? kPage1 : kPage0;
+    for (int y = 0; y < 200; ++y) {
+      ASSERT_EQ(pixel(c.shown, 7, y), y < 190 ? 0 : 5) << "row " << y;
+      ASSERT_EQ(pixel(other, 7, y), 5) << "row " << y << " of the hidden page";
+    }
   }
 }
 

@@ -29,7 +29,7 @@ class HelpPagesTest : public test::GameFixture {
     feeder_->check([this, page] { EXPECT_EQ(shownPage(), page); });
   }
   void clearScreen() {
-    feeder_->check([this] { game_->display.ScreenTransition(3, 0); });
+    feeder_->check([this] { game_->display.ScreenTransition(3); });
   }
 };
 
@@ -76,7 +76,7 @@ TEST_F(HelpPagesTest, EscEndsTheProgramFromAnyPage) {
 TEST_F(HelpPagesTest, LinesStartWhereTheyShouldAndStayOnTheScreen) {
   start();
   for (std::int16_t page = 1; page <= kHelpPages; ++page) {
-    game_->display.ScreenTransition(3, 0);
+    game_->display.ScreenTransition(3);
     ShowHelpPage(game_->engine, page);
     // The heading at y 5 in 252, the first body line 26 rows lower in 244.
     bool heading = false, body = false, beyond = false;

@@ -6,8 +6,10 @@
 #include <numeric>
 #include <set>
 
+#include "game_test_support.hpp"
 #include "main/grids.hpp"
 #include "main/shuffle.hpp"
+#include "platform/scancodes.hpp"
 
 namespace wtp1::game {
 namespace {
@@ -88,6 +90,62 @@ TEST(PlayKeysTest, OnlyTheWholeWordCounts) {
                        Case{72 * 256, PlayKeyAction::None}, Case{80 * 256, PlayKeyAction::None},
                        Case{60 * 256, PlayKeyAction::None}}) {
     EXPECT_EQ(playKeyAction(c.command), c.action) << c.command;
+  }
+}
+
+// Types a key once the screen has been drawn to again: in a frame loop that is the moment after
+// the frame's own key read, before the page is shown.
+class KeyAfterDrawing final : public platform::HostHooks {
+ public:
+  KeyAfterDrawing(platform::Pc& pc, std::uint8_t scanCode) : pc_(pc), scanCode_(scanCode) {
+    generation_ = pc.vga.generation();
+  }
+  void service(platform::PitTime /*now*/) override {
+    if (typed_ || pc_.vga.generation() == generation_) return;
+    pc_.keyboard.press(scanCode_, false);
+    pc_.keyboard.release(scanCode_, false);
+    typed_ = true;
+  }
+  bool typed() const { return typed_; }
+
+ private:
+  platform::Pc& pc_;
+  std::uint8_t scanCode_;
+  std::uint64_t generation_ = 0;
+  bool typed_ = false;
+};
+
+class SolutionLoopTest : public test::GameFixture {};
+
+// After showing each frame the solution loop reads a key of its own: Esc gives 10, Enter 30, so
+// a key typed while the frame was being shown ends the loop with that frame.
+TEST_F(SolutionLoopTest, EscOrEnterTypedWhileAFrameIsShownEndItWithThatFrame) {
+  struct Case {
+    const char* name;
+    std::uint8_t scanCode;
+    std::int16_t endCode;
+    std::int16_t command;
+  };
+  for (const Case c :
+       {Case{"Esc after a solved game", platform::scan::kEsc, cmd::Solved, cmd::Quit},
+        Case{"Enter after a solved game", platform::scan::kEnter, cmd::Solved, cmd::Continue},
+        Case{"Esc after the time ran out", platform::scan::kEsc, cmd::TimeOver, cmd::Quit},
+        Case{"Enter after the time ran out", platform::scan::kEnter, cmd::TimeOver,
+             cmd::Continue}}) {
+    SCOPED_TRACE(c.name);
+    game_.reset();  // a new game over a new PC for each case
+    start();
+    KeyAfterDrawing host(*pc_, c.scanCode);
+    pc_->machine.setHost(&host);
+    GameState& s = game_->state;
+    s.command = c.endCode;
+    s.pageFlag = 0;
+    SolutionLoop(*game_);
+    pc_->machine.setHost(nullptr);
+    EXPECT_TRUE(host.typed());
+    EXPECT_EQ(s.command, c.command);
+    EXPECT_EQ(s.pageFlag, 1) << "one frame drawn and shown, no other";
+    EXPECT_EQ(pc_->vga.displayStart(), 16000) << "the frame drawn into page 1 is shown";
   }
 }
 

@@ -38,7 +38,7 @@ TEST_F(TextRendererTest, GlyphsAreTransparentOrOpaqueInTheChosenSet) {
   };
   for (const Case c : {Case{1, 9, 9, 16}, Case{1, 9, 3, 16}, Case{8, 9, 9, 14}, Case{11, 9, 3, 14},
                        Case{0, 9, 3, 16}, Case{0x10B, 9, 9, 14}}) {
-    display.ScreenTransition(3, 0);  // clears the pages
+    display.ScreenTransition(3);  // clears the pages
     text.PrintText(c.font, c.fg, c.bg, 20, 40, "A");
     for (int row = 0; row < 18; ++row) {
       for (int bit = 0; bit < 8; ++bit) {
@@ -65,7 +65,7 @@ TEST_F(TextRendererTest, PositionsAreBytesOfFourPixels) {
   };
   for (const Case c :
        {Case{10, 5, 8, 5}, Case{8, 5, 8, 5}, Case{3, 0, 0, 0}, Case{16, 210, 16, 210}}) {
-    display.ScreenTransition(3, 0);
+    display.ScreenTransition(3);
     text.PrintText(1, 5, 6, c.y, c.x, "\xDB");  // the full block fills its cell
     EXPECT_EQ(pixel(c.drawnX, c.drawnY), 5) << c.x << "," << c.y;
     EXPECT_EQ(pixel(c.drawnX + 7, c.drawnY + 15), 5);

@@ -161,6 +161,58 @@ TEST_F(WholeGameTest, TheOtherItemsOfTheInGameMenuLeaveTheGameWithoutAResult) {
   }
 }
 
+// Ctrl+D, Ctrl+E, Ctrl+J, Ctrl+Enter and Ctrl+6 type the codes that the play loop reads as
+// solved, time over, quit and continue. In play they are no keys: the same game goes on with its
+// tiles and clock, and the Enter and name typed after them are play keys, no name entry.
+TEST_F(WholeGameTest, ControlKeysWithTheFlowCodesNeitherEndNorFakeNorLeaveAGame) {
+  for (const char* key : {"Ctrl+D", "Ctrl+E", "Ctrl+J", "Ctrl+Enter", "Ctrl+6"}) {
+    SCOPED_TRACE(key);
+    fs::remove_all(dir_ / "caps");
+    writeText(save() / "hitliste.dat", hiscoreFile(kStoredPlaces));
+    const std::string script = toA9Game() + "wait 100\nsnap clockBefore\nkey " + key +
+                               "\nwait 40\nkey Shift+H\nwait 5\nsnap tilesAfter\nkey Space\n"
+                               "wait 3\nsnap clockAfter\nkey Enter\nwait 60\ntype Cheat\nwait 3\n"
+                               "key Enter\nwait 30\nkey Esc\nwait 200\n";
+    ASSERT_EQ(play(script), 0) << output();
+    ASSERT_TRUE(captured("tilesAfter")) << "the program went on";
+    EXPECT_EQ(homeNumbersShown(capture("tilesAfter")), homeNumbersOfTheSeedsGame());
+    const std::string before = clockShown(capture("clockBefore"));
+    const std::string after = clockShown(capture("clockAfter"));
+    ASSERT_EQ(before.size(), 5u) << before;
+    ASSERT_EQ(after.size(), 5u) << after;
+    EXPECT_GE(secondsOf(after), secondsOf(before) + 40 / 16) << before << " then " << after;
+    EXPECT_EQ(hiscoreLines(), storedPlaceLines()) << "no result";
+  }
+}
+
+// "Neues Puzzle" in the in-game menu ends the game with the collapse of the page on display, the
+// menu's page 0, whichever page the puzzle's last frame went to: F1 one frame later or earlier.
+TEST_F(WholeGameTest, TheCollapseAfterTheInGameMenuIsSeen) {
+  for (const int frames : {20, 21, 22, 23}) {
+    SCOPED_TRACE(::testing::Message() << "F1 after " << frames << " frames");
+    fs::remove_all(dir_ / "caps");
+    const std::string script = toA9Game() + "wait " + std::to_string(frames) +
+                               "\nkey F1\nwait 10\n" + keys("Down", 10) +
+                               "snap menu\nkey Enter\nwait 5\nsnap collapse\n"
+                               "wait 100\nkey Esc\nwait 200\n";
+    ASSERT_EQ(play(script), 0) << output();
+    const test::IndexedPng menu = capture("menu");
+    const test::IndexedPng collapse = capture("collapse");
+    ASSERT_EQ(screenText(menu, 208, 104, 12, {menuColour(menu)}), "Neues Puzzle");
+    const auto inked = [](const test::IndexedPng& p, int x0, int y0, int x1, int y1) {
+      int n = 0;
+      for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) n += p.at(x, y) != 0 ? 1 : 0;
+      return n;
+    };
+    // The menu's boxes stand on black; the collapse shows the animation's top rows, stretched
+    // over the whole width below a black band that grows from the top.
+    ASSERT_EQ(inked(menu, 0, 160, 319, 189), 0);
+    EXPECT_EQ(inked(collapse, 0, 0, 319, 39), 0) << "the black band";
+    EXPECT_GT(inked(collapse, 0, 160, 319, 189), 320) << "the picture stretched down";
+  }
+}
+
 // A screen reached by a script, how to tell it on a capture, and what leaving the program there
 // keeps.
 struct Screen {

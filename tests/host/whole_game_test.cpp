@@ -10,6 +10,9 @@
 
 #include "host/png_support.hpp"
 #include "host/whole_game_support.hpp"
+#include "main/random.hpp"
+#include "main/shuffle.hpp"
+#include "soak/solver.hpp"
 
 namespace wtp1::host {
 namespace {
@@ -29,6 +32,40 @@ TEST_F(WholeGameTest, AVariantBGameMovesOneTileFromNeighbourToNeighbour) {
   // Variant B with 9 pieces: the block from entry 97 on.
   EXPECT_EQ(lines[96].rfind("\"Bea\",", 0), 0u) << lines[96];
   EXPECT_EQ(lines[8], "\"\xFB\",0\r");
+}
+
+// A first tile with which the seed's variant B game can never be won, carried a step, is put
+// down with the right button or Backspace; another tile taken up then wins the game.
+TEST_F(WholeGameTest, AVariantBTileThatCannotWinIsPutDownAndAnotherOneWins) {
+  game::Random random(kSeed);
+  std::array<std::int16_t, game::kMaxPieces> shuffled{};
+  game::ShuffleTiles(9, shuffled, random);
+  std::vector<int> board(shuffled.begin(), shuffled.begin() + 9);
+  const soak::GridShape grid{3, 3};
+  int hopeless = 0;
+  while (hopeless < 9 && soak::solvableCarrying(grid, board, hopeless)) ++hopeless;
+  ASSERT_LT(hopeless, 9) << "the seed's start has a tile that cannot win";
+  const int step = hopeless % 3 < 2 ? hopeless + 1 : hopeless - 1;
+  std::swap(board[static_cast<std::size_t>(hopeless)], board[static_cast<std::size_t>(step)]);
+  int taken = 0;
+  std::vector<int> moves;
+  while (taken < 9 && (moves = soak::carryMoves(grid, board, taken)).empty()) ++taken;
+  ASSERT_LT(taken, 9);
+
+  for (const char* putDown : {"click right\nwait 2\n", "key Backspace\nwait 2\n"}) {
+    SCOPED_TRACE(putDown);
+    fs::remove_all(save());
+    std::string script =
+        toB9Game() + clickSlot(hopeless) + clickSlot(step) + putDown + clickSlot(taken);
+    for (const int to : moves) script += clickSlot(to);
+    script +=
+        "wait 20\nkey Enter\nwait 60\ntype Bea\nwait 3\nkey Enter\nwait 30\nkey Space\n"
+        "wait 60\nkey Esc\nwait 200\n";
+    ASSERT_EQ(play(script), 0) << std::ifstream(dir_ / "out.txt").rdbuf();
+    const std::vector<std::string> lines = hiscoreLines();
+    ASSERT_EQ(lines.size(), 176u);
+    EXPECT_EQ(lines[96].rfind("\"Bea\",", 0), 0u) << lines[96];
+  }
 }
 
 TEST_F(WholeGameTest, MenuPauseAndNumberHelpDuringAGame) {

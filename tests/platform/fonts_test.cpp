@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <bitset>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -108,6 +109,27 @@ TEST_P(FontsTest, UmlautIsTheLetterWithDotsAbove) {
   ASSERT_LT(body, a.size());
   EXPECT_TRUE(std::equal(a.begin() + body, a.end(), umlaut.begin() + body)) << "the same a";
   EXPECT_GT(ink(Rows(umlaut.begin(), umlaut.begin() + body)), 0) << "dots above";
+}
+
+// Each dot of an umlaut stands over the letter: in the columns that the letter inks above its
+// bottom row (which holds the tail of the a, with no dot over it).
+TEST_P(FontsTest, UmlautDotsStandOverTheLetter) {
+  for (const std::uint8_t ch : {0x84, 0x94, 0x81, 0x8E, 0x99, 0x9A}) {
+    SCOPED_TRACE(::testing::Message() << "character 0x" << std::hex << int(ch));
+    const Rows rows = glyph(ch, GetParam());
+    std::size_t r = firstInkedRow(rows);
+    ASSERT_LT(r, rows.size());
+    std::uint8_t dots = 0;
+    for (; r < rows.size() && rows[r] != 0; ++r) dots |= rows[r];
+    const Rows body =
+        withoutBlankRows(Rows(rows.begin() + static_cast<std::ptrdiff_t>(r), rows.end()));
+    ASSERT_GE(body.size(), 4u) << "a letter below the dots";
+    std::uint8_t letter = 0;
+    for (std::size_t b = 0; b + 1 < body.size(); ++b) letter |= body[b];
+    EXPECT_EQ(runsOfInk(dots), 2) << "two dots";
+    EXPECT_EQ(dots & ~letter, 0) << "dots " << std::bitset<8>(dots) << " over the letter's columns "
+                                 << std::bitset<8>(letter);
+  }
 }
 
 // The three letters where code page 865 differs from 437 come from the patch font.

@@ -1,7 +1,7 @@
 // Builds the video BIOS's code page 437 character sets from Debian's console fonts and writes
 // them as a C++ source file. The 8x16 set is placed glyph by glyph through the font's Unicode
 // table; the 8x14 set comes from a code page 865 font, which differs from 437 in three places
-// that a second font fills in.
+// that a second font fills in, and whose ä has its dots mended.
 #include <zlib.h>
 
 #include <array>
@@ -218,12 +218,32 @@ CharacterSet build8x16(const PsfFont& font) {
 // Where code page 865 has other letters than 437: ¢, ¥ and » instead of ø, Ø and ¤.
 constexpr std::array<std::size_t, 3> kNot865 = {0x9B, 0x9D, 0xAF};
 
+// The code page 865 font gives ä (84h) the dots of ö, the right one a column beyond the a's
+// stem, over its tail: off the letter. The a stands on the rows and stems of the u, so ä takes
+// the dots of ü (81h): every row above the a's first inked row.
+void placeUmlautDotsOverA(CharacterSet& set) {
+  constexpr std::size_t kHeight = 14;
+  constexpr std::size_t kSmallA = 0x61;
+  constexpr std::size_t kUmlautA = 0x84;
+  constexpr std::size_t kUmlautU = 0x81;
+  constexpr std::size_t kSmallU = 0x75;
+  std::size_t body = 0;
+  while (body < kHeight && set[kSmallA * kHeight + body] == 0) ++body;
+  for (std::size_t row = 0; row < body; ++row) {
+    if (set[kSmallU * kHeight + row] != 0) return;  // a u taller than the a: no dots to take
+  }
+  for (std::size_t row = 0; row < body; ++row) {
+    set[kUmlautA * kHeight + row] = set[kUmlautU * kHeight + row];
+  }
+}
+
 CharacterSet build8x14(const PsfFont& cp865, const PsfFont& patch) {
   CharacterSet set(kCodes * 14, 0);
   for (std::size_t code = 0; code < kCodes; ++code) {
     if (!isBlank(code)) place(set, 14, code, cp865.glyph(code));
   }
   for (const std::size_t code : kNot865) place(set, 14, code, glyphByUnicode(patch, code));
+  placeUmlautDotsOverA(set);
   return set;
 }
 
