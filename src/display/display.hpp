@@ -29,10 +29,6 @@ class Display {
   // 0 black-out; 1 collapse of the page on display, then black-out;
   // 2 fade-out, then pages 0 and 1 cleared; 3 and more black-out, then the clear.
   void ScreenTransition(std::int16_t kind);
-  // The same; the page offset is not used. For callers that still hand over drawPageOffset.
-  void ScreenTransition(std::int16_t kind, std::uint16_t /*drawPageOffset*/) {
-    ScreenTransition(kind);
-  }
   // One step of the fade-in of colours 0..239 toward paletteCopy: state 0 or 1 starts it,
   // 2 while it runs, 3 once every colour has arrived.
   void FadeInStep(std::int16_t& state);

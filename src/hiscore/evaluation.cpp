@@ -53,7 +53,7 @@ void EvaluateResult(Game& game) {
     insert(game.hiscores, s.hiscoreBase, s.hiscoreNewPlace, game.hiscores[0]);
   sortBlock(game.hiscores, s.hiscoreBase);
   hiscore::ShowHiscores(game, hiscore::kModeResult);
-  game.display.ScreenTransition(2, game.draw.drawPageOffset);
+  game.display.ScreenTransition(2);
 }
 
 }  // namespace wtp1::game

@@ -11,7 +11,7 @@ namespace {
 
 void showDialog(game::Game& game) {
   game::GameState& s = game.state;
-  game.display.ScreenTransition(2, game.draw.drawPageOffset);
+  game.display.ScreenTransition(2);
   game::LoadPicture(game, 1, "tobel.bmp");
   s.textFont = 1;
   game::Print(game, 16, 22, 249, "Wimmo");

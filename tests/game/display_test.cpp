@@ -137,20 +137,18 @@ TEST_F(DisplayTest, CollapseBlanksThePuzzleRowsOfTheShownPageAndTheWorkPageTop) 
 }
 
 // The collapse takes the page on display, whichever page was drawn last: after the in-game menu,
-// drawn straight into page 0, the puzzle's last frame may lie in page 1. A page offset handed
-// over is not used.
+// drawn straight into page 0, the puzzle's last frame may lie in page 1.
 TEST_F(DisplayTest, CollapseTakesThePageOnDisplay) {
   struct Case {
     std::int16_t shownRow;
-    std::uint16_t shown, drawn;
+    std::uint16_t shown;
   };
-  for (const Case c : {Case{0, kPage0, kPage1}, Case{200, kPage1, kPage0}, Case{0, kPage0, kPage0},
-                       Case{200, kPage1, kPage1}}) {
-    SCOPED_TRACE(::testing::Message() << "page " << c.shown << " shown, " << c.drawn << " given");
+  for (const Case c : {Case{0, kPage0}, Case{200, kPage1}}) {
+    SCOPED_TRACE(::testing::Message() << "page " << c.shown << " shown");
     display.SetPlanarMode();
     fillPlanes(5);
     display.ShowPage(c.shownRow);
-    display.ScreenTransition(1, c.drawn);
+    display.ScreenTransition(1);
     const std::uint16_t other = c.shown == kPage0 ? kPage1 : kPage0;
     for (int y = 0; y < 200; ++y) {
       ASSERT_EQ(pixel(c.shown, 7, y), y < 190 ? 0 : 5) << "row " << y;

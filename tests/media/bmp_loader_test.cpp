@@ -306,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The opening sequence: black-out, the picture with flag 0, then the fade-in up to its end.
 TEST_F(BmpLoaderTest, FlagZeroPictureRisesFromBlackAndKeepsItsInterfaceColours) {
   write("FADE.BMP", bmpFile());
-  display.ScreenTransition(0, 0);
+  display.ScreenTransition(0);
   load(0, std::string("FADE.BMP") + '\0');
   for (int entry = 0; entry < 240; ++entry) {
     ASSERT_EQ(pc.vga.dacEntry(static_cast<std::uint8_t>(entry)), (platform::Rgb{0, 0, 0}))
