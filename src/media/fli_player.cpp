@@ -190,7 +190,10 @@ void FliPlayer::leaveIdle() {
 }
 
 void FliPlayer::copyNameRecord(const std::string& animPath) {
-  const std::size_t dot = animPath.find('.');
+  // The dot of the file name, not one of a folder on its way.
+  const std::string_view path = std::string_view{animPath}.substr(0, animPath.find('\0'));
+  const std::size_t nameStart = path.rfind('\\') + 1;  // 0 without a backslash
+  const std::size_t dot = path.find('.', nameStart);
   for (std::size_t i = 0; i < kNameBytes; ++i) {
     // Characters before the string or past its end read as zero bytes.
     const bool inside = dot != std::string::npos && dot + i >= kNameBytesBeforeDot &&

@@ -298,7 +298,7 @@ TEST_F(FliPlayerTest, EmptyPathDrawsNothingAndKeepsTheNameRecord) {
   EXPECT_EQ(rig.player.nameRecord(), before);
 }
 
-// The 18 characters from 9 before the first '.', then two zero bytes and '!'.
+// The 18 characters from 9 before the file name's '.', then two zero bytes and '!'.
 struct NameCase {
   std::string name;
   std::string animPath;
@@ -311,7 +311,7 @@ class FliNameRecordTest : public ::testing::TestWithParam<NameCase> {
   PlayerRig rig;
 };
 
-TEST_P(FliNameRecordTest, CopiesTheCharactersAroundTheFirstDot) {
+TEST_P(FliNameRecordTest, CopiesTheCharactersAroundTheDotOfTheFileName) {
   const NameCase& c = GetParam();
   ASSERT_EQ(c.record.size(), 18u);
   rig.start(c.animPath);
@@ -331,9 +331,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "\0\0\0\0\0C:\\A.FLI\0   1"s},
         NameCase{"ShortStringReadsZerosAfterIt", "C:\\ANIMS\\KATZENKL.FLI"s,
                  "\\KATZENKL.FLI\0\0\0\0\0"s},
-        NameCase{"FirstDotMayBeInTheFolder", "C:\\A.B\\KATZE.FLI\0   3"s,
-                 "\0\0\0\0\0C:\\A.B\\KATZE."s},
-        NameCase{"NoDotGivesNoName", "C:\\ANIM\\KATZE\0   3"s, std::string(18, '\0')}),
+        NameCase{"ADotInTheFolderIsPassedOver", "D:\\MY.D\\KATZE.FLI\0  12"s,
+                 "Y.D\\KATZE.FLI\0  12"s},
+        NameCase{"ADotInAFolderHigherUp", "C:\\A.B\\ANIM\\K.FLI\0   3"s, ".B\\ANIM\\K.FLI\0   3"s},
+        NameCase{"NoDotGivesNoName", "C:\\ANIM\\KATZE\0   3"s, std::string(18, '\0')},
+        NameCase{"NoDotInTheFileNameGivesNoName", "C:\\A.B\\KATZE\0   3"s, std::string(18, '\0')}),
     [](const auto& test) { return test.param.name; });
 
 }  // namespace
