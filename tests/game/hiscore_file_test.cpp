@@ -167,9 +167,6 @@ TEST_F(HiscoreFileTest, AReadOnlyFileIsAFailedSaveAndStaysAsItWas) {
   fs::permissions(saved(kHiscoreFile),
                   fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
-  if (std::ofstream(saved(kHiscoreFile), std::ios::app).good()) {
-    GTEST_SKIP() << "this user (root) writes read-only files";
-  }
   table[9] = {"not stored", 1};
   EXPECT_FALSE(SaveHiscoreFiles(*dos_, table, state));
   EXPECT_EQ(readSaved(kHiscoreFile), before);

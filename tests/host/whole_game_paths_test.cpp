@@ -507,9 +507,6 @@ TEST_F(SaveFailureTest, AReadOnlyHiscoreFileIsNotReplaced) {
   writeText(save() / "hitliste.dat", stored);
   fs::permissions(save() / "hitliste.dat",
                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  if (std::ofstream(save() / "hitliste.dat", std::ios::app).good()) {
-    GTEST_SKIP() << "this user (root) writes read-only files: nothing to refuse the save";
-  }
   expectTheRetryDialog();
   EXPECT_EQ(readText(save() / "hitliste.dat"), stored);
   EXPECT_FALSE(fs::exists(save() / "hitliste.tmp"));

@@ -176,7 +176,7 @@ TEST_F(DosTest, ReadOnlyFilesShowTheBitAndRefuseWritingButFoldersNever) {
   ::chmod(tree.path("d/list/sub").c_str(), 0555);
   EXPECT_EQ(dos().attributes("D:\\LIST\\SUB"), attr::Directory);
   ::chmod(tree.path("d/list/sub").c_str(), 0755);
-  if (runsAsRoot()) GTEST_SKIP() << "root writes any file";
+  // The owner's write bit decides, so root, who writes any file, is refused too.
   ::chmod(tree.path("d/list/readme").c_str(), 0444);
   EXPECT_EQ(dos().attributes("D:\\LIST\\README"), attr::Archive | attr::ReadOnly);
   EXPECT_EQ(dosErrorOf([&] { dos().open("D:\\LIST\\README", OpenMode::Write); }), 70);
