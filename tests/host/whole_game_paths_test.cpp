@@ -559,9 +559,12 @@ TEST_F(WholeGameTest, DamagedAnimationsShowTheirScreensAndTheGameGoesOnToAGoodOn
   struct Damaged {
     char number;
     const char* name;
+    bool refusedBeforeItsPalette;
   };
-  const std::vector<Damaged> damaged = {
-      {'1', "BADCHUNK"}, {'2', "GARBAGE"}, {'4', "LATECHNK"}, {'5', "TRUNCATE"}};
+  const std::vector<Damaged> damaged = {{'1', "BADCHUNK", true},
+                                        {'2', "GARBAGE", true},
+                                        {'4', "LATECHNK", false},
+                                        {'5', "TRUNCATE", false}};
   std::string script = toSelection();
   for (const Damaged& d : damaged) {
     script += std::string("key ") + d.number + "\nwait 3\nkey Enter\nwait 30\nsnap preview" +
@@ -574,12 +577,19 @@ TEST_F(WholeGameTest, DamagedAnimationsShowTheirScreensAndTheGameGoesOnToAGoodOn
             "key Enter\nwait 15\nsnap good1\nwait 10\nsnap good2\nkey Esc\nwait 200\n";
   ASSERT_EQ(play(script, "--drive D=" + folder.string()), 0) << output();
 
-  // A file that fails before its first frame leaves every colour black, as the fade left them:
-  // what is drawn is read by its colour indexes.
+  // A file refused before it set a colour shows the menu in the standard VGA palette instead of
+  // the black the fade left; the others in the colours of their first frame.
+  using Rgb = std::array<std::uint8_t, 3>;
   for (const Damaged& d : damaged) {
     SCOPED_TRACE(d.name);
     const test::IndexedPng preview = capture(std::string("preview") + d.number);
     const std::uint8_t c = menuColour(preview);
+    EXPECT_NE(preview.palette[c], (Rgb{0, 0, 0})) << "the menu can be seen";
+    if (d.refusedBeforeItsPalette) {
+      EXPECT_EQ(preview.palette[1], (Rgb{0, 0, 170}));
+      EXPECT_EQ(preview.palette[11], (Rgb{85, 255, 255}));
+      EXPECT_EQ(c, 11) << "the first bright colour";
+    }
     EXPECT_EQ(screenText(preview, 192, 54, static_cast<int>(std::string(d.name).size()), {c}, 14),
               d.name);
     EXPECT_EQ(screenText(preview, 208, 104, 12, {c}, 14), "Neues Puzzle");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fli_test_support.hpp"
+#include "media/fli_decoder.hpp"
 
 namespace wtp1::media {
 namespace {
@@ -297,6 +298,87 @@ TEST_F(FliPlayerTest, EmptyPathDrawsNothingAndKeepsTheNameRecord) {
   EXPECT_FALSE(rig.player.fileOpen());
   EXPECT_EQ(rig.player.nameRecord(), before);
 }
+
+// A file refused before it gave a palette would leave every colour black, as the fade before
+// the menu left them, so the player loads the standard palette; any other file keeps its own.
+enum class PaletteAfter { standard, theFiles, asTheFadeLeftIt };
+
+struct RefusedCase {
+  std::string name;
+  Bytes file;
+  PaletteAfter palette;
+  friend void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+display::Palette filePalette() {
+  display::Palette p{};
+  for (std::size_t i = 0; i < p.size(); ++i) p[i] = static_cast<std::uint8_t>(i * 7 % 64);
+  return p;
+}
+
+class FliRefusedPaletteTest : public ::testing::TestWithParam<RefusedCase> {
+ protected:
+  PlayerRig rig;
+};
+
+TEST_P(FliRefusedPaletteTest, AFileRefusedBeforeItsPaletteShowsTheStandardOne) {
+  const RefusedCase& c = GetParam();
+  display::Palette standard{};
+  rig.vga().readDacBlock(0, 256, standard);  // as the mode set loaded it
+  rig.vga().setDacBlock(0, 256, display::Palette{});
+  display::Palette pictures{};
+  pictures.fill(9);
+  rig.display.paletteCopy() = pictures;
+  rig.draw.fgColour = rig.draw.bgColour = 0;
+
+  const std::string path = rig.file("REFUSED.FLI", c.file);
+  rig.start(path);
+  for (int call = 0; call < 3; ++call) rig.play(path);
+
+  display::Palette dac{};
+  rig.vga().readDacBlock(0, 256, dac);
+  switch (c.palette) {
+    case PaletteAfter::standard: {
+      EXPECT_EQ(dac, standard);
+      EXPECT_EQ(rig.display.paletteCopy(), standard);
+      const auto text = static_cast<std::size_t>(rig.draw.fgColour);
+      EXPECT_EQ(rig.draw.bgColour, rig.draw.fgColour) << "transparent text";
+      EXPECT_GE(dac[3 * text] + dac[3 * text + 1] + dac[3 * text + 2], kBrightColourSum)
+          << "the menu's text colour shows on black";
+      break;
+    }
+    case PaletteAfter::theFiles:
+      EXPECT_EQ(dac, filePalette());
+      EXPECT_EQ(rig.display.paletteCopy(), filePalette());
+      break;
+    case PaletteAfter::asTheFadeLeftIt:
+      EXPECT_EQ(dac, display::Palette{});
+      EXPECT_EQ(rig.display.paletteCopy(), pictures);
+      break;
+  }
+}
+
+const Bytes kFlcChunk = chunk(4, Bytes(20, 1));  // a colour chunk of the later format
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FliRefusedPaletteTest,
+    ::testing::Values(
+        RefusedCase{"EmptyFile", {}, PaletteAfter::standard},
+        RefusedCase{"FlcFile", fliFile({fillFrame(3)}, -1, 0xAF12), PaletteAfter::standard},
+        RefusedCase{"FlcChunkInFrameOne", fliFile({frame({kFlcChunk, chunk(kBlack, {})})}),
+                    PaletteAfter::standard},
+        RefusedCase{"FrameOneDrawnThenRefused",
+                    fliFile({frame({chunk(kByteRun, byteRunFill(3)), kFlcChunk})}),
+                    PaletteAfter::standard},
+        RefusedCase{"ColourChunkBeforeTheRefusal",
+                    fliFile({frame({chunk(kColour, fullPalette(filePalette())), kFlcChunk})}),
+                    PaletteAfter::theFiles},
+        // A file that shows frames is not refused, with or without a palette.
+        RefusedCase{"FrameTwoRefused", fliFile({fillFrame(3), frame({kFlcChunk})}),
+                    PaletteAfter::asTheFadeLeftIt},
+        RefusedCase{"NoPaletteAtAll", fliFile({fillFrame(3), fillFrame(4)}),
+                    PaletteAfter::asTheFadeLeftIt}),
+    [](const auto& test) { return test.param.name; });
 
 // The 18 characters from 9 before the file name's '.', then two zero bytes and '!'.
 struct NameCase {
