@@ -69,13 +69,6 @@ char upperAscii(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-std::string lowerAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 // DOS's read-only attribute stands for the owner's write bit, which binds root too, who may write
 // any file; a file the host refuses this user counts as well.
 bool isReadOnlyFile(const fs::path& host) {
@@ -637,7 +630,7 @@ struct Dos::Impl {
     if (inSave) ensureSaveFolder();
     const fs::path folder = inSave ? saveFolder : hostPath(r.folder);
     const Entry* e = r.entry();
-    if (e == nullptr) return {folder / lowerAscii(r.name.toString()), true};
+    if (e == nullptr) return {folder / hostNameOf(r.name.toString()), true};
     if (inSave) return {folder / e->hostName, !e->inSaveFolder};
     return {checkedHostPath(r, subject), false};
   }

@@ -425,6 +425,25 @@ TEST_F(WholeGameTest, StartedOutsideItsFolderTheGameFindsItAndRuns) {
   }
 }
 
+// A host folder with a dot and one with an umlaut, an animation named with one: the selection
+// shows the names in code page 437, and the menus the file's own name.
+TEST_F(WholeGameTest, FolderAndFileNamesShowTheirUmlautsAndDots) {
+  const fs::path folder = dir_ / "drive" / "my.d" / "\303\204pfel";
+  fs::create_directories(folder);
+  fs::copy_file(fs::path(WTP1_GAME_DIR) / "ANIM" / "UHR.FLI", folder / "\303\274ber.fli");
+  const std::string script = toSelection() + "snap select\nkey 1\nwait 3\nkey Enter\nwait 30\n" +
+                             "snap preview\n" + keys("Down", 10) +
+                             "key Enter\nwait 30\nsnap setUp\nkey Esc\nwait 200\n";
+  ASSERT_EQ(play(script, "--drive D=" + (dir_ / "drive").string()), 0) << output();
+  const test::IndexedPng select = capture("select");
+  EXPECT_EQ(screenText(select, 12, 5, 13, {249}), "D:\\MY.D\\\303\204PFEL");
+  EXPECT_EQ(screenText(select, 24, 31, 6, {252}, 14), "1 \303\234BER");
+  const test::IndexedPng preview = capture("preview");
+  EXPECT_EQ(screenText(preview, 192, 54, 9, {menuColour(preview)}, 14), "\303\234BER     ");
+  const test::IndexedPng setUp = capture("setUp");
+  EXPECT_EQ(screenText(setUp, 104, 22, 4, {menuColour(setUp)}, 14), "\303\234BER");
+}
+
 // --- damaged and unwritable hiscore files --------------------------------------------------
 
 std::string garbage(std::size_t size) {

@@ -208,6 +208,32 @@ TEST_F(DosTest, NamesAndAliasesOpenTheirHostFiles) {
   for (const Case& c : cases) EXPECT_EQ(readWhole(dos(), c.path), c.contents) << c.path;
 }
 
+// Host names in UTF-8 show in code page 437, so a DOS name with umlauts leads back to its host
+// file, and a new file gets its name in UTF-8.
+TEST_F(DosTest, UmlautsInHostNamesShowInCodePage437AndLeadBack) {
+  tree.file("d/\303\204pfel/\303\274ber.fli", "ueber");
+  tree.file("d/\303\204pfel/stra\303\237e.fli", "strasse");
+  EXPECT_EQ(listing("D:\\*.*", attr::Directory),
+            (Names{"CLASH", "INSIDE.TXT", "LINK", "LIST", "LONGFO~1", "\216PFEL"}));
+  EXPECT_EQ(listing("D:\\\216PFEL\\*.FLI", 0), (Names{"STRA\341E.FLI", "\232BER.FLI"}));
+  struct Case {
+    const char* path;
+    const char* contents;
+  };
+  for (const Case& c : {Case{"D:\\\216PFEL\\\232BER.FLI", "ueber"},
+                        Case{"d:\\\204pfel\\\201ber.fli", "ueber"},  // as typed in lower case
+                        Case{"D:\\\216PFEL\\STRA\341E.FLI", "strasse"}}) {
+    EXPECT_EQ(readWhole(dos(), c.path), c.contents) << c.path;
+  }
+  dos().changeFolder("D:\\\204PFEL");
+  EXPECT_EQ(dos().currentFolder('D'), "D:\\\216PFEL");
+  EXPECT_EQ(dos().dosPathOf(tree.path("d/\303\204pfel")), "D:\\\216PFEL");
+
+  writeWhole(dos(), "D:\\\216PFEL\\\231L.DAT", "oil");
+  EXPECT_EQ(hostContents(tree.path("d/\303\204pfel/\303\266l.dat")), "oil");
+  EXPECT_EQ(readWhole(dos(), "D:\\\216PFEL\\\224l.dat"), "oil");
+}
+
 TEST_F(DosTest, FailuresRaiseTheGamesErrorNumbers) {
   struct Case {
     const char* what;
