@@ -15,8 +15,9 @@ namespace wtp1::platform {
 // padding included, which is why "A?.FLI" also matches "A.FLI" and "*.*" matches "README".
 class FcbName {
  public:
-  // A component of a DOS path, as DOS parses it: letters are upper-cased, a base longer than 8
-  // or an extension longer than 3 is cut, '*' fills the rest of its field with '?'.
+  // A component of a DOS path in code page 437, as DOS parses it: letters are upper-cased (the
+  // national ones too, ä as Ä), a base longer than 8 or an extension longer than 3 is cut, '*'
+  // fills the rest of its field with '?'.
   // nullopt for a bad file name: no base, a second dot, a character DOS does not allow, or
   // (unless allowWildcards) a '*' or '?'.
   static std::optional<FcbName> parse(std::string_view component, bool allowWildcards);
@@ -31,7 +32,8 @@ class FcbName {
   std::array<char, 11> chars_{};
 };
 
-// Characters DOS allows in a file name, besides letters and digits.
+// The characters below 128 that DOS allows in a file name: letters, digits and some signs. The
+// bytes from 128 up, the national letters and signs of code page 437, it allows as well.
 bool isDosNameCharacter(char c);
 
 // Whether a host name (UTF-8) already is a DOS 8.3 name apart from letter case, once its
