@@ -31,10 +31,12 @@ platform::DosConfig config(const fuzz::fs::path& root) {
   return c;
 }
 
-// A name read without quotes may hold a quote, which the written form cannot carry.
-bool writable(std::span<const HiscoreEntry> entries) {
-  return std::none_of(entries.begin(), entries.end(),
-                      [](const HiscoreEntry& e) { return e.name.find('"') != std::string::npos; });
+// What the name entry can type and the list can show; the reader takes no other record.
+bool fitTheFormat(std::span<const HiscoreEntry> entries) {
+  return std::all_of(entries.begin(), entries.end(), [](const HiscoreEntry& e) {
+    return e.name.size() <= 17 && e.name.find('"') == std::string::npos && e.seconds >= 0 &&
+           e.seconds <= 5999;
+  });
 }
 
 void parseAndRoundTrip(std::string_view text) {
@@ -43,7 +45,7 @@ void parseAndRoundTrip(std::string_view text) {
   const int read = hiscore::parseRecords(text, records, damaged);
   fuzz::require(read >= 0 && read <= hiscore::kStoredEntries, "the count fits the records");
   const auto whole = std::span<const HiscoreEntry>(records).first(static_cast<std::size_t>(read));
-  if (!writable(whole)) return;
+  fuzz::require(fitTheFormat(whole), "records read whole fit the format");
   std::vector<HiscoreEntry> again(whole.size() + 1);
   bool damagedAgain = false;
   const int readAgain = hiscore::parseRecords(hiscore::formatRecords(whole), again, damagedAgain);
@@ -67,8 +69,9 @@ void loadSaveLoad(const fuzz::fs::path& root, std::span<const std::uint8_t> byte
                               [&](const HiscoreEntry& e) { return e == empty; }),
                   "a refused file leaves empty places");
   }
+  fuzz::require(fitTheFormat(table), "a loaded table fits the format");
   // Saving is slow on the disk, so only tables that loaded whole make the round trip.
-  if (state.keepMainBackup || state.keepExtraBackup || !writable(table)) return;
+  if (state.keepMainBackup || state.keepExtraBackup) return;
   fuzz::require(hiscore::SaveHiscoreFiles(dos, table, state), "the table can be saved");
   hiscore::HiscoreTable reloaded{};
   hiscore::HiscoreFileState reloadedState;

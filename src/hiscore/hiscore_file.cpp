@@ -13,6 +13,9 @@ using platform::Dos;
 using platform::DosError;
 
 constexpr std::string_view kTempFile = "hitliste.tmp";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // editors put it before UTF-8 text
+constexpr std::size_t kLongestName = 17;
+constexpr std::int16_t kLongestTime = 99 * 60 + 59;  // the clock stops at 99 minutes
 
 class ItemReader {
  public:
@@ -74,6 +77,13 @@ std::optional<std::int16_t> parseSeconds(std::string_view item) {
   const auto [ptr, ec] = std::from_chars(item.data(), end, value);
   if (item.empty() || ec != std::errc{} || ptr != end) return std::nullopt;
   return value;
+}
+
+// What the name entry can type and the list can show: a longer name runs into the time column, a
+// quote cannot be written back, a negative time could never be beaten.
+bool fitsTheFormat(const HiscoreEntry& record) {
+  return record.name.size() <= kLongestName && record.name.find('"') == std::string::npos &&
+         record.seconds >= 0 && record.seconds <= kLongestTime;
 }
 
 std::optional<std::string> readWholeFile(Dos& dos, std::string_view name) {
@@ -161,23 +171,21 @@ void replaceFile(Dos& dos, std::string_view name, std::string_view text) {
 }  // namespace
 
 int parseRecords(std::string_view text, std::span<HiscoreEntry> records, bool& damaged) {
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   ItemReader reader(text);
   int read = 0;
   for (HiscoreEntry& record : records) {
     if (reader.atEnd()) break;
     record.name = reader.next();
-    if (reader.atEnd()) {  // a name without its time still counts, its time stays 0
-      record.seconds = 0;
-      ++read;
-      break;
-    }
-    const auto seconds = parseSeconds(reader.next());
-    if (!seconds) {
+    const bool last = reader.atEnd();  // a name without its time still counts, its time 0
+    const auto seconds = last ? std::optional<std::int16_t>{0} : parseSeconds(reader.next());
+    if (seconds) record.seconds = *seconds;
+    if (!seconds || !fitsTheFormat(record)) {
       damaged = true;
       break;
     }
-    record.seconds = *seconds;
     ++read;
+    if (last) break;
   }
   return read;
 }

@@ -48,8 +48,10 @@ struct HiscoreFileState {
 
 // One record per line: a quoted name, a comma, the seconds. The reading follows comma-separated
 // input: leading blanks skipped, a quoted item ends at its closing quote, others at a comma or
-// the line's end. Returns how many records were read whole (at most `count`); a record whose
-// time is not a 16-bit number stops the reading there.
+// the line's end; a byte order mark before the first line is passed over. Returns how many
+// records were read whole (at most records.size()); a record the format cannot hold (a time that
+// is no number of 0 to 5999, a name longer than 17 characters or holding a quote) sets damaged
+// and stops the reading there.
 int parseRecords(std::string_view text, std::span<HiscoreEntry> records, bool& damaged);
 std::string formatRecords(std::span<const HiscoreEntry> records);
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "media/fli_decoder.hpp"
+#include "media/standard_palette.hpp"
 
 namespace wtp1::media {
 
@@ -47,10 +48,12 @@ void FliPlayer::PlayFliFrame(std::int16_t& playCommand, const std::string& animP
   handleCommand(playCommand);
   waitForTick();
   if (fliHandle_ != 0 || openAnimation(animPath)) {
+    display::Palette dacBefore{};
+    if (!decodedSinceOpen_) display_.vga().readDacBlock(0, 256, dacBefore);
     if (!playFrame(workBuffer)) {
       closeFile();
       // A file that cannot show even its first frame is as good as one that does not open.
-      if (!decodedSinceOpen_) enterIdle(animPath);
+      if (!decodedSinceOpen_) refuse(animPath, dacChangedSince(dacBefore));
     } else if (--framesLeft_ == 0) {
       closeFile();
     }
@@ -117,12 +120,12 @@ bool FliPlayer::openAnimation(const std::string& animPath) {
     fliHandle_ = pc_.dos.open(path, platform::OpenMode::Read);
   } catch (const DosError&) {
     fliHandle_ = 0;
-    enterIdle(animPath);
+    refuse(animPath, false);
     return false;
   }
   if (!readHeader()) {
     closeFile();
-    enterIdle(animPath);
+    refuse(animPath, false);
     return false;
   }
   decodedSinceOpen_ = false;
@@ -184,13 +187,33 @@ void FliPlayer::enterIdle(const std::string& animPath) {
   failedPath_ = animPath;
 }
 
+// After the fade before the menu every colour is black: a file refused before it set any would
+// leave the menu to be used blind, so it shows in the colours the card starts with.
+void FliPlayer::refuse(const std::string& animPath, bool gavePalette) {
+  enterIdle(animPath);
+  if (gavePalette) return;
+  display::Palette& palette = display_.paletteCopy();
+  palette = standardVgaPalette();
+  display_.vga().setDacBlock(0, 256, palette);
+  draw_.fgColour = draw_.bgColour = chooseTextColour(palette);
+}
+
+bool FliPlayer::dacChangedSince(const display::Palette& before) const {
+  display::Palette now{};
+  display_.vga().readDacBlock(0, 256, now);
+  return now != before;
+}
+
 void FliPlayer::leaveIdle() {
   idle_ = false;
   failedPath_.clear();
 }
 
 void FliPlayer::copyNameRecord(const std::string& animPath) {
-  const std::size_t dot = animPath.find('.');
+  // The dot of the file name, not one of a folder on its way.
+  const std::string_view path = std::string_view{animPath}.substr(0, animPath.find('\0'));
+  const std::size_t nameStart = path.rfind('\\') + 1;  // 0 without a backslash
+  const std::size_t dot = path.find('.', nameStart);
   for (std::size_t i = 0; i < kNameBytes; ++i) {
     // Characters before the string or past its end read as zero bytes.
     const bool inside = dot != std::string::npos && dot + i >= kNameBytesBeforeDot &&

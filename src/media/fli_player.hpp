@@ -9,7 +9,8 @@
 // size outside 16 .. workBuffer + 8, an unhandled chunk, data running past its chunk or frame,
 // pixels outside the picture, a short read) closes the file, and the next call starts the
 // animation over from its first frame; when the rejected frame was the first after the open, the
-// file can never show a frame and the player goes idle as after a failed open.
+// file can never show a frame and the player goes idle as after a failed open. A file refused so
+// before it set a colour loads the standard VGA palette, so that the menu can be read.
 #include <array>
 #include <cstdint>
 #include <span>
@@ -59,6 +60,8 @@ class FliPlayer {
   bool readExactly(std::span<std::uint8_t> out);
   void closeFile();
   void enterIdle(const std::string& animPath);
+  void refuse(const std::string& animPath, bool gavePalette);
+  bool dacChangedSince(const display::Palette& before) const;
   void leaveIdle();
   void copyNameRecord(const std::string& animPath);
 

@@ -63,6 +63,22 @@ constexpr std::array<ReverseEntry, 9> kAliases = {{
     {0x25C0, 0x11},
 }};
 
+struct CasePair {
+  std::uint8_t lower;
+  std::uint8_t upper;
+};
+
+constexpr std::array<CasePair, 8> kNationalCasePairs = {{
+    {0x84, 0x8E},
+    {0x94, 0x99},
+    {0x81, 0x9A},
+    {0x82, 0x90},
+    {0x86, 0x8F},
+    {0x91, 0x92},
+    {0xA4, 0xA5},
+    {0x87, 0x80},
+}};
+
 constexpr std::size_t kControlCount = 0x20;  // U+0000..U+001F, plus U+007F below
 
 constexpr auto kReverse = [] {
@@ -113,6 +129,22 @@ std::optional<std::uint8_t> cp437FromUnicode(char32_t character) {
   const auto it = std::ranges::lower_bound(kReverse, character, {}, &ReverseEntry::character);
   if (it == kReverse.end() || it->character != character) return std::nullopt;
   return it->code;
+}
+
+std::uint8_t cp437UpperCase(std::uint8_t code) {
+  if (code >= 'a' && code <= 'z') return static_cast<std::uint8_t>(code - 'a' + 'A');
+  for (const CasePair& pair : kNationalCasePairs) {
+    if (code == pair.lower) return pair.upper;
+  }
+  return code;
+}
+
+std::uint8_t cp437LowerCase(std::uint8_t code) {
+  if (code >= 'A' && code <= 'Z') return static_cast<std::uint8_t>(code - 'A' + 'a');
+  for (const CasePair& pair : kNationalCasePairs) {
+    if (code == pair.upper) return pair.lower;
+  }
+  return code;
 }
 
 char32_t decodeUtf8At(std::string_view text, std::size_t& pos) {

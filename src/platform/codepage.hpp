@@ -25,6 +25,13 @@ std::u32string decodeUtf8(std::string_view text);
 // Code points above U+10FFFF and surrogates are written as U+FFFD.
 void appendUtf8(std::string& out, char32_t character);
 
+// Letter case as DOS changes it: a to z, and the national letters that have both forms in the
+// code page (a umlaut 84h and 8Eh, o umlaut 94h and 99h, u umlaut 81h and 9Ah, e acute 82h and
+// 90h, a ring 86h and 8Fh, ae 91h and 92h, n tilde A4h and A5h, c cedilla 87h and 80h). Every
+// other byte, the sharp s E1h among them, stays as it is.
+std::uint8_t cp437UpperCase(std::uint8_t code);
+std::uint8_t cp437LowerCase(std::uint8_t code);
+
 // Every byte as the character it shows, the control range as its symbols (0x03 gives U+2665).
 std::string utf8FromCp437(std::string_view cp437);
 // Characters that code page 437 lacks, and malformed bytes, are dropped.

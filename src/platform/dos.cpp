@@ -69,11 +69,12 @@ char upperAscii(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-std::string lowerAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
+// DOS's read-only attribute stands for the owner's write bit, which binds root too, who may write
+// any file; a file the host refuses this user counts as well.
+bool isReadOnlyFile(const fs::path& host) {
+  struct stat st {};
+  if (::stat(host.c_str(), &st) != 0) return false;  // the host call that follows reports it
+  return (st.st_mode & S_IWUSR) == 0 || ::access(host.c_str(), W_OK) != 0;
 }
 
 int driveIndex(char letter) {
@@ -629,7 +630,7 @@ struct Dos::Impl {
     if (inSave) ensureSaveFolder();
     const fs::path folder = inSave ? saveFolder : hostPath(r.folder);
     const Entry* e = r.entry();
-    if (e == nullptr) return {folder / lowerAscii(r.name.toString()), true};
+    if (e == nullptr) return {folder / hostNameOf(r.name.toString()), true};
     if (inSave) return {folder / e->hostName, !e->inSaveFolder};
     return {checkedHostPath(r, subject), false};
   }
@@ -728,8 +729,7 @@ std::uint8_t Dos::attributes(std::string_view dosPath) {
   const auto hidden = static_cast<std::uint8_t>(e.hidden ? attr::Hidden : 0);
   if (e.folder) return attr::Directory | hidden;
   // A game file is written through a copy, so the game can always write it.
-  const bool writable =
-      (r.overlaid() && !e.inSaveFolder) || ::access(impl_->hostPathOf(r).c_str(), W_OK) == 0;
+  const bool writable = (r.overlaid() && !e.inSaveFolder) || !isReadOnlyFile(impl_->hostPathOf(r));
   return static_cast<std::uint8_t>(attr::Archive | hidden | (writable ? 0 : attr::ReadOnly));
 }
 
@@ -739,6 +739,9 @@ int Dos::open(std::string_view dosPath, OpenMode mode) {
   fs::path host = impl_->checkedHostPath(r, dosPath);
   if (mode != OpenMode::Read && r.overlaid() && !r.entry()->inSaveFolder) {
     host = impl_->copyToSaveFolder(host, r.entry()->hostName, dosPath);
+  }
+  if (mode != OpenMode::Read && isReadOnlyFile(host)) {
+    raise(DosErrorCode::PermissionDenied, dosPath);
   }
   const int access = mode == OpenMode::Read    ? O_RDONLY
                      : mode == OpenMode::Write ? O_WRONLY
@@ -753,6 +756,7 @@ int Dos::create(std::string_view dosPath) {
   const std::size_t slot = impl_->freeSlot(dosPath);
   const Resolved r = impl_->resolveFile(dosPath, true);
   const Impl::Target target = impl_->targetFor(r, dosPath);
+  if (!target.isNew && isReadOnlyFile(target.host)) raise(DosErrorCode::PermissionDenied, dosPath);
   // A new name must not reach through something the listing hides, such as a link out.
   const int fresh = target.isNew ? O_EXCL | O_NOFOLLOW : 0;
   impl_->forgetCachedListings();
@@ -831,9 +835,7 @@ void Dos::rename(std::string_view from, std::string_view to) {
     raise(DosErrorCode::PermissionDenied, to);  // something the listing hides is in the way
   }
   // The host would replace a read-only file all the same; DOS writes none.
-  if (!target.isNew && ::access(target.host.c_str(), W_OK) != 0) {
-    raise(DosErrorCode::PermissionDenied, to);
-  }
+  if (!target.isNew && isReadOnlyFile(target.host)) raise(DosErrorCode::PermissionDenied, to);
   impl_->forgetCachedListings();
   if (::rename(sourceHost.c_str(), target.host.c_str()) != 0) raiseErrno(errno, to);
 }

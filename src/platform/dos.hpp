@@ -82,14 +82,18 @@ constexpr std::uint8_t ReadOnly = 1, Hidden = 2, System = 4, Volume = 8, Directo
 }
 
 // Rules a reader of the game's code may need:
-// - Host names that are no 8.3 names, and the later of two host names with the same 8.3 name,
-//   show as aliases (LONGNA~1.FLI); names starting with "." are hidden. Entries sort by host name.
+// - Host names (UTF-8) show in code page 437 ("Äpfel" as ÄPFEL); host names that are no 8.3
+//   names there, and the later of two host names with the same 8.3 name, show as aliases
+//   (LONGNA~1.FLI); names starting with "." are hidden. Entries sort by host name. A new file
+//   gets the lower-case UTF-8 form of its DOS name.
+// - A file is read-only when its owner may not write it (for root too, as DOS would refuse).
 // - A link whose target lies outside its drive, a dangling link, and anything that is neither a
 //   file nor a folder is not there: not listed, 53 as the last part of a path, 76 before it.
 // - The game folder is laid over by the save folder: reads look there first; create, write,
 //   rename and delete act there. A file the game folder alone holds cannot be renamed or
 //   deleted (70), and it shows no read-only bit, as writing it writes a copy.
-// - A rename may replace an existing file, but not a read-only one (70).
+// - A rename may replace an existing file, but not a read-only one (70); nor does an open for
+//   writing or a create reach one.
 // - A name longer than 8.3 is cut as DOS cuts it ("LONGNAME1.FLI" looks for LONGNAME.FLI);
 //   a second dot, a missing base or a character DOS refuses is a bad file name (64).
 // - Up to 15 files are open at once (handles 5 to 19, as under DOS with its default table).

@@ -4,6 +4,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/codepage.hpp"
+
 namespace wtp1::platform {
 
 namespace {
@@ -13,24 +15,34 @@ constexpr std::size_t kExtensionLength = 3;
 constexpr std::size_t kAliasBaseLength = 6;
 constexpr std::string_view kSpecialCharacters = "!#$%&'()-@^_`{}~";
 
-char upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+// Stands for a character that code page 437 lacks; no DOS name holds it.
+constexpr char kNoForm = '\0';
 
-std::string upper(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](char c) { return upper(c); });
-  return out;
+char upper(char c) {
+  return static_cast<char>(cp437UpperCase(static_cast<std::uint8_t>(c)));
 }
 
 bool isWildcard(char c) {
   return c == '*' || c == '?';
 }
 
-// DOS keeps bytes above 127 in names (they are national letters in its code page); no name made
-// from a host name holds one, so such a component is well-formed but never found.
-bool isInputNameCharacter(char c) {
+// DOS keeps bytes above 127 in names: they are the national letters and signs of its code page.
+bool isNameCharacter(char c) {
   return isDosNameCharacter(c) || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// A host name in UTF-8 as DOS would hold it: in code page 437, upper case. Only a character's
+// own byte counts, no look-alike, so that two host names never meet by accident.
+std::string dosCharacters(std::string_view hostName) {
+  std::string out;
+  out.reserve(hostName.size());
+  for (std::size_t pos = 0; pos < hostName.size();) {
+    const char32_t character = decodeUtf8At(hostName, pos);
+    const std::optional<std::uint8_t> code = cp437FromUnicode(character);
+    const bool exact = code && unicodeFromCp437(*code) == character;
+    out.push_back(exact ? upper(static_cast<char>(*code)) : kNoForm);
+  }
+  return out;
 }
 
 // Fills one field of the directory form; false when the text holds a character DOS refuses.
@@ -38,7 +50,7 @@ bool fillField(std::string_view text, std::span<char> field, bool allowWildcards
   std::size_t pos = 0;
   bool starred = false;
   for (const char c : text) {
-    if (isWildcard(c) ? !allowWildcards : !isInputNameCharacter(c)) return false;
+    if (isWildcard(c) ? !allowWildcards : !isNameCharacter(c)) return false;
     if (starred) continue;
     if (c == '*') {
       std::fill(field.begin() + static_cast<std::ptrdiff_t>(pos), field.end(), '?');
@@ -59,7 +71,7 @@ std::string validCharacters(std::string_view text, std::size_t limit) {
   std::string out;
   for (const char c : text) {
     if (out.size() == limit) break;
-    if (isDosNameCharacter(c)) out.push_back(upper(c));
+    if (isNameCharacter(c)) out.push_back(c);
   }
   return out;
 }
@@ -69,13 +81,14 @@ struct AliasParts {
   std::string extension;
 };
 
-// Leading dots go, the last dot starts the extension, every character DOS refuses is dropped.
-AliasParts aliasParts(std::string_view hostName) {
-  hostName.remove_prefix(std::min(hostName.find_first_not_of('.'), hostName.size()));
-  const auto dot = hostName.rfind('.');
-  if (dot == std::string_view::npos) return {validCharacters(hostName, kAliasBaseLength), {}};
-  return {validCharacters(hostName.substr(0, dot), kAliasBaseLength),
-          validCharacters(hostName.substr(dot + 1), kExtensionLength)};
+// Of the DOS characters of a host name: leading dots go, the last dot starts the extension, every
+// character DOS refuses or code page 437 lacks is dropped.
+AliasParts aliasParts(std::string_view dosName) {
+  dosName.remove_prefix(std::min(dosName.find_first_not_of('.'), dosName.size()));
+  const auto dot = dosName.rfind('.');
+  if (dot == std::string_view::npos) return {validCharacters(dosName, kAliasBaseLength), {}};
+  return {validCharacters(dosName.substr(0, dot), kAliasBaseLength),
+          validCharacters(dosName.substr(dot + 1), kExtensionLength)};
 }
 
 std::string aliasName(const AliasParts& parts, int number) {
@@ -84,6 +97,19 @@ std::string aliasName(const AliasParts& parts, int number) {
   std::string name = parts.base.substr(0, std::min(parts.base.size(), room)) + "~" + digits;
   if (!parts.extension.empty()) name += "." + parts.extension;
   return name;
+}
+
+// Whether the DOS characters of a host name make an 8.3 name.
+bool isShortDosName(std::string_view dosName) {
+  const auto dot = dosName.find('.');
+  const std::string_view base = dosName.substr(0, dot);
+  if (base.empty() || base.size() > kBaseLength) return false;
+  if (dot != std::string_view::npos) {
+    const std::string_view extension = dosName.substr(dot + 1);
+    if (extension.empty() || extension.size() > kExtensionLength) return false;
+    if (!std::all_of(extension.begin(), extension.end(), isNameCharacter)) return false;
+  }
+  return std::all_of(base.begin(), base.end(), isNameCharacter);
 }
 
 }  // namespace
@@ -130,15 +156,13 @@ std::string FcbName::toString() const {
 }
 
 bool isShortName(std::string_view hostName) {
-  const auto dot = hostName.find('.');
-  const std::string_view base = hostName.substr(0, dot);
-  if (base.empty() || base.size() > kBaseLength) return false;
-  if (dot != std::string_view::npos) {
-    const std::string_view extension = hostName.substr(dot + 1);
-    if (extension.empty() || extension.size() > kExtensionLength) return false;
-    if (!std::all_of(extension.begin(), extension.end(), isDosNameCharacter)) return false;
-  }
-  return std::all_of(base.begin(), base.end(), isDosNameCharacter);
+  return isShortDosName(dosCharacters(hostName));
+}
+
+std::string hostNameOf(std::string_view dosName) {
+  std::string lower(dosName);
+  for (char& c : lower) c = static_cast<char>(cp437LowerCase(static_cast<std::uint8_t>(c)));
+  return utf8FromCp437(lower);
 }
 
 std::vector<std::string> assignShortNames(std::span<const ShortNameRequest> entries) {
@@ -150,14 +174,16 @@ std::vector<std::string> assignShortNames(std::span<const ShortNameRequest> entr
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (!entries[i].fixedDosName.empty()) claim(i, std::string(entries[i].fixedDosName));
   }
+  std::vector<std::string> dosForms(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (names[i].empty() && isShortName(entries[i].hostName)) claim(i, upper(entries[i].hostName));
+    dosForms[i] = dosCharacters(entries[i].hostName);
+    if (names[i].empty() && isShortDosName(dosForms[i])) claim(i, dosForms[i]);
   }
   // Numbers for one base and extension only grow, so a folder of many long names stays linear.
   std::unordered_map<std::string, int> nextNumber;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (!names[i].empty()) continue;
-    const AliasParts parts = aliasParts(entries[i].hostName);
+    const AliasParts parts = aliasParts(dosForms[i]);
     int& number = nextNumber.try_emplace(parts.base + "." + parts.extension, 1).first->second;
     while (names[i].empty()) claim(i, aliasName(parts, number++));
   }

@@ -15,8 +15,9 @@ namespace wtp1::platform {
 // padding included, which is why "A?.FLI" also matches "A.FLI" and "*.*" matches "README".
 class FcbName {
  public:
-  // A component of a DOS path, as DOS parses it: letters are upper-cased, a base longer than 8
-  // or an extension longer than 3 is cut, '*' fills the rest of its field with '?'.
+  // A component of a DOS path in code page 437, as DOS parses it: letters are upper-cased (the
+  // national ones too, ä as Ä), a base longer than 8 or an extension longer than 3 is cut, '*'
+  // fills the rest of its field with '?'.
   // nullopt for a bad file name: no base, a second dot, a character DOS does not allow, or
   // (unless allowWildcards) a '*' or '?'.
   static std::optional<FcbName> parse(std::string_view component, bool allowWildcards);
@@ -31,23 +32,31 @@ class FcbName {
   std::array<char, 11> chars_{};
 };
 
-// Characters DOS allows in a file name, besides letters and digits.
+// The characters below 128 that DOS allows in a file name: letters, digits and some signs. The
+// bytes from 128 up, the national letters and signs of code page 437, it allows as well.
 bool isDosNameCharacter(char c);
 
-// Whether a host name already is a DOS 8.3 name apart from letter case ("bloop.wav" is,
-// "longname.fli", ".profile", "a b.fli" and "a.b.c" are not).
+// Whether a host name (UTF-8) already is a DOS 8.3 name apart from letter case, once its
+// characters are taken in code page 437 ("bloop.wav" and "über.fli" are, "longname.fli",
+// ".profile", "a b.fli", "a.b.c" and a name with a character code page 437 lacks are not).
 bool isShortName(std::string_view hostName);
+
+// The host name (UTF-8) of a new entry that DOS names so, in lower case: "ÜBER.DAT" gives
+// "über.dat", which shows as "ÜBER.DAT" again.
+std::string hostNameOf(std::string_view dosName);
 
 struct ShortNameRequest {
   std::string_view hostName;
   std::string_view fixedDosName = {};  // claims this name before every other entry
 };
 
-// The DOS names of the entries of one folder, given sorted by host name. Fixed names claim
-// first, then every valid 8.3 host name its upper-cased self (the first in host order wins a
-// clash), and then every other entry an alias "BASE~N.EXT" made of up to 6 valid characters of
-// its base, the lowest free number and up to 3 valid characters of its last extension. Equal
-// input gives equal output, so the names stay put while the folder does not change.
+// The DOS names of the entries of one folder, given sorted by host name. A host name counts in
+// its characters of code page 437, upper-cased as DOS does. Fixed names claim first, then every
+// valid 8.3 host name its upper-cased self (the first in host order wins a clash), and then every
+// other entry an alias "BASE~N.EXT" made of up to 6 valid characters of its base, the lowest free
+// number and up to 3 valid characters of its last extension (characters code page 437 lacks are
+// left out). Equal input gives equal output, so the names stay put while the folder does not
+// change.
 std::vector<std::string> assignShortNames(std::span<const ShortNameRequest> entries);
 
 }  // namespace wtp1::platform

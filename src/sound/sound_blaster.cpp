@@ -117,11 +117,11 @@ void SoundBlaster::load(int handle, std::span<std::uint8_t> soundBuffer) {
   const std::optional<std::uint16_t> size = dataSize(dos, handle);
   if (!size) return;
   const auto length = static_cast<std::uint16_t>(std::min<std::size_t>(*size, soundBuffer.size()));
-  // The old sound must not read the buffer while the file refills it. A short file leaves the
-  // rest of the buffer as it was, and that is played too.
+  // The old sound must not read the buffer while the file refills it. Of a file shorter than its
+  // header says only the samples read play: the rest of the buffer holds an earlier sound.
   voice_.stop();
-  dos.read(handle, soundBuffer.first(length));
-  voice_.start(soundBuffer.data(), length);
+  const std::size_t read = dos.read(handle, soundBuffer.first(length));
+  voice_.start(soundBuffer.data(), static_cast<std::uint16_t>(read));
 }
 
 void SoundBlaster::StopSoundDriver() {

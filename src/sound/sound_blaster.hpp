@@ -40,7 +40,8 @@ class SoundBlaster {
   // Plays the WAV file whose name runs up to the first NUL, from its first sample on, cutting off
   // the sound before. A missing file, a form type other than WAVE or a block align other than 1
   // gives no sound and leaves a sound still playing alone. The samples stay in soundBuffer, which
-  // must live while they play; a data size above 64,000 or the buffer is cut to fit.
+  // must live while they play; a data size above 64,000 or the buffer is cut to fit, and a file
+  // shorter than its data size plays the samples it holds.
   void PlayWav(const std::string& nameWithNul, std::span<std::uint8_t> soundBuffer);
   // Switches the voice off; does nothing when no card was found.
   void StopSoundDriver();

@@ -115,6 +115,12 @@ TEST_F(HiscoreFileTest, FilesThatCannotBeTakenWholeGiveEmptyPlacesAndAreKept) {
       {"a time beyond 16 bits", good + "\"Anna\",40000\r\n"},
       {"a time that is no number", good + "\"Anna\",abc\r\n"},
       {"a negative time beyond 16 bits", good + "\"Anna\",-40000\r\n"},
+      {"a negative time", good + "\"Anna\",-5\r\n"},
+      {"a time past 99:59", good + "\"Anna\",6000\r\n"},
+      {"a name of 18 characters", good + "\"ABCDEFGHIJKLMNOPQR\",5\r\n"},
+      {"a name of 30 characters", "\"" + std::string(30, 'x') + "\",5\r\n" + good},
+      {"a name holding a quote", good + "Say\"cheese\",5\r\n"},
+      {"a name holding a quote, without its time", good + "Say\"cheese\"\r\n"},
       {"binary rubbish", std::string("\x00\x01\x02\"\"\"\",,,\r\r\n\n", 14)},
   };
   for (const Case& c : cases) {
@@ -137,7 +143,8 @@ TEST_F(HiscoreFileTest, ReadingFollowsCommaSeparatedInput) {
   };
   for (const Case& c : {Case{"\"A, B\",12\r\n", {"A, B", 12}},
                         Case{"  \"Lea\" , 7\r\n", {"Lea", 7}}, Case{"Plain,9\r\n", {"Plain", 9}},
-                        Case{"\"Lf\",8\n", {"Lf", 8}}, Case{"\"Plus\",+4\r\n", {"Plus", 4}}}) {
+                        Case{"\"Lf\",8\n", {"Lf", 8}}, Case{"\"Plus\",+4\r\n", {"Plus", 4}},
+                        Case{"\"ABCDEFGHIJKLMNOPQ\",5999\r\n", {"ABCDEFGHIJKLMNOPQ", 5999}}}) {
     std::array<HiscoreEntry, 2> records;
     bool damaged = false;
     EXPECT_EQ(parseRecords(c.line + "\"next\",1\r\n", records, damaged), 2) << c.line;
@@ -145,6 +152,16 @@ TEST_F(HiscoreFileTest, ReadingFollowsCommaSeparatedInput) {
     EXPECT_EQ(records[0], c.entry) << c.line;
     EXPECT_EQ(records[1], (HiscoreEntry{"next", 1}));
   }
+}
+
+TEST_F(HiscoreFileTest, AByteOrderMarkBeforeTheFirstLineIsPassedOver) {
+  const std::string places = "\"Anna\",75\r\n" + emptyLines(175);
+  writeSaved(kHiscoreFile, "\xEF\xBB\xBF" + places);
+  LoadHiscores(*dos_, table, state);
+  EXPECT_EQ(table[1], (HiscoreEntry{"Anna", 75}));
+  ASSERT_TRUE(SaveHiscoreFiles(*dos_, table, state));
+  EXPECT_EQ(readSaved(kHiscoreFile), places);
+  EXPECT_FALSE(fs::exists(saved(kBackupFile))) << "nothing was lost, so there is nothing to keep";
 }
 
 TEST_F(HiscoreFileTest, AFailedSaveLeavesTheOldFileAsItWas) {
@@ -167,9 +184,6 @@ TEST_F(HiscoreFileTest, AReadOnlyFileIsAFailedSaveAndStaysAsItWas) {
   fs::permissions(saved(kHiscoreFile),
                   fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
-  if (std::ofstream(saved(kHiscoreFile), std::ios::app).good()) {
-    GTEST_SKIP() << "this user (root) writes read-only files";
-  }
   table[9] = {"not stored", 1};
   EXPECT_FALSE(SaveHiscoreFiles(*dos_, table, state));
   EXPECT_EQ(readSaved(kHiscoreFile), before);

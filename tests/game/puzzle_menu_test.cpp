@@ -392,6 +392,8 @@ TEST_F(PuzzleMenuTest, ShowsTheFileNameAndNumberFromTheNameRecord) {
            Case{{"\\ABCDEFGH.FLI\0 123\0\0!", 21}, "ABCDEFGH", " 123"},
            // A path shorter than nine characters before the dot: zero bytes lead.
            Case{{"\0\0\0\0\0C:\\A.FLI\0   7\0\0!", 21}, "A", "   7"},
+           // A dot in the folder before the backslash is no part of the name.
+           Case{{"Y.D\\KATZE.FLI\0  12\0\0!", 21}, "KATZE", "  12"},
            // No dot in the path: the player leaves the record empty.
            Case{{"", 0}, "", "    "},
        }) {

@@ -477,6 +477,25 @@ TEST_F(WholeGameTest, StartedOutsideItsFolderTheGameFindsItAndRuns) {
   }
 }
 
+// A host folder with a dot and one with an umlaut, an animation named with one: the selection
+// shows the names in code page 437, and the menus the file's own name.
+TEST_F(WholeGameTest, FolderAndFileNamesShowTheirUmlautsAndDots) {
+  const fs::path folder = dir_ / "drive" / "my.d" / "\303\204pfel";
+  fs::create_directories(folder);
+  fs::copy_file(fs::path(WTP1_GAME_DIR) / "ANIM" / "UHR.FLI", folder / "\303\274ber.fli");
+  const std::string script = toSelection() + "snap select\nkey 1\nwait 3\nkey Enter\nwait 30\n" +
+                             "snap preview\n" + keys("Down", 10) +
+                             "key Enter\nwait 30\nsnap setUp\nkey Esc\nwait 200\n";
+  ASSERT_EQ(play(script, "--drive D=" + (dir_ / "drive").string()), 0) << output();
+  const test::IndexedPng select = capture("select");
+  EXPECT_EQ(screenText(select, 12, 5, 13, {249}), "D:\\MY.D\\\303\204PFEL");
+  EXPECT_EQ(screenText(select, 24, 31, 6, {252}, 14), "1 \303\234BER");
+  const test::IndexedPng preview = capture("preview");
+  EXPECT_EQ(screenText(preview, 192, 54, 9, {menuColour(preview)}, 14), "\303\234BER     ");
+  const test::IndexedPng setUp = capture("setUp");
+  EXPECT_EQ(screenText(setUp, 104, 22, 4, {menuColour(setUp)}, 14), "\303\234BER");
+}
+
 // --- damaged and unwritable hiscore files --------------------------------------------------
 
 std::string garbage(std::size_t size) {
@@ -559,9 +578,6 @@ TEST_F(SaveFailureTest, AReadOnlyHiscoreFileIsNotReplaced) {
   writeText(save() / "hitliste.dat", stored);
   fs::permissions(save() / "hitliste.dat",
                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  if (std::ofstream(save() / "hitliste.dat", std::ios::app).good()) {
-    GTEST_SKIP() << "this user (root) writes read-only files: nothing to refuse the save";
-  }
   expectTheRetryDialog();
   EXPECT_EQ(readText(save() / "hitliste.dat"), stored);
   EXPECT_FALSE(fs::exists(save() / "hitliste.tmp"));
@@ -614,9 +630,12 @@ TEST_F(WholeGameTest, DamagedAnimationsShowTheirScreensAndTheGameGoesOnToAGoodOn
   struct Damaged {
     char number;
     const char* name;
+    bool refusedBeforeItsPalette;
   };
-  const std::vector<Damaged> damaged = {
-      {'1', "BADCHUNK"}, {'2', "GARBAGE"}, {'4', "LATECHNK"}, {'5', "TRUNCATE"}};
+  const std::vector<Damaged> damaged = {{'1', "BADCHUNK", true},
+                                        {'2', "GARBAGE", true},
+                                        {'4', "LATECHNK", false},
+                                        {'5', "TRUNCATE", false}};
   std::string script = toSelection();
   for (const Damaged& d : damaged) {
     script += std::string("key ") + d.number + "\nwait 3\nkey Enter\nwait 30\nsnap preview" +
@@ -629,12 +648,19 @@ TEST_F(WholeGameTest, DamagedAnimationsShowTheirScreensAndTheGameGoesOnToAGoodOn
             "key Enter\nwait 15\nsnap good1\nwait 10\nsnap good2\nkey Esc\nwait 200\n";
   ASSERT_EQ(play(script, "--drive D=" + folder.string()), 0) << output();
 
-  // A file that fails before its first frame leaves every colour black, as the fade left them:
-  // what is drawn is read by its colour indexes.
+  // A file refused before it set a colour shows the menu in the standard VGA palette instead of
+  // the black the fade left; the others in the colours of their first frame.
+  using Rgb = std::array<std::uint8_t, 3>;
   for (const Damaged& d : damaged) {
     SCOPED_TRACE(d.name);
     const test::IndexedPng preview = capture(std::string("preview") + d.number);
     const std::uint8_t c = menuColour(preview);
+    EXPECT_NE(preview.palette[c], (Rgb{0, 0, 0})) << "the menu can be seen";
+    if (d.refusedBeforeItsPalette) {
+      EXPECT_EQ(preview.palette[1], (Rgb{0, 0, 170}));
+      EXPECT_EQ(preview.palette[11], (Rgb{85, 255, 255}));
+      EXPECT_EQ(c, 11) << "the first bright colour";
+    }
     EXPECT_EQ(screenText(preview, 192, 54, static_cast<int>(std::string(d.name).size()), {c}, 14),
               d.name);
     EXPECT_EQ(screenText(preview, 208, 104, 12, {c}, 14), "Neues Puzzle");

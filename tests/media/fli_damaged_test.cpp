@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fli_test_support.hpp"
+#include "media/standard_palette.hpp"
 
 namespace wtp1::media {
 namespace {
@@ -43,6 +44,8 @@ struct DamageCase {
   std::string name;
   Bytes file;
   bool drawsNothing = true;
+  // Colours set before the refusal, or a file that plays after all; else the standard palette.
+  bool keepsThePalette = false;
   friend void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -70,7 +73,7 @@ std::vector<DamageCase> damageCases() {
       {"ChunkSizePastTheFrame", patched32(good, kChunkAt, goodChunkSize + 1)},
       {"UnhandledChunkType", oneChunk(7, Bytes(20, 1))},
       {"FlcPaletteChunk", oneChunk(4, Bytes(20, 1))},
-      {"ColourPacketsPastTheChunk", oneChunk(kColour, {2, 0, 0, 1, 1, 2, 3})},
+      {"ColourPacketsPastTheChunk", oneChunk(kColour, {2, 0, 0, 1, 1, 2, 3}), true, true},
       {"ColourEntriesPastTheChunk", oneChunk(kColour, {1, 0, 0, 0, 1, 2, 3, 4, 5, 6})},
       {"DeltaLineCountZero", oneChunk(kDelta, delta(0, 0, {}))},
       {"DeltaFirstLinePastThePicture", oneChunk(kDelta, delta(200, 1, {0}))},
@@ -83,7 +86,9 @@ std::vector<DamageCase> damageCases() {
       {"DeltaLinesPastTheData", oneChunk(kDelta, delta(0, 5, {0, 0}))},
       {"DeltaDataRunningIntoTheNextChunk",
        fliFile({frame({chunk(kDelta, delta(0, 1, {1, 0, 3})), chunk(kBlack, {})})})},
-      {"ByteRunFillPastTheRow", oneChunk(kByteRun, Bytes{2, 0, 1, 0, 1} + Bytes(199, 0)), false},
+      // The second run of 0 at column 256 is the empty run that carries a skip: the file plays.
+      {"ByteRunFillPastTheRow", oneChunk(kByteRun, Bytes{2, 0, 1, 0, 1} + Bytes(199, 0)), false,
+       true},
       {"ByteRunCopyPastTheRow",
        oneChunk(kByteRun, Bytes{3, 127, 1, 127, 1, 0x80} + Bytes(128, 2) + Bytes(199, 0)), false},
       {"ByteRunPastTheData", oneChunk(kByteRun, Bytes(10, 0))},
@@ -112,7 +117,7 @@ TEST_P(FliDamagedTest, IsRefusedSafelyAndThePlayerPlaysOn) {
   }
   EXPECT_TRUE(rig.guardsIntact());
   EXPECT_TRUE(rig.outsideWorkPageIntact());
-  EXPECT_EQ(rig.display.paletteCopy(), paletteBefore);
+  EXPECT_EQ(rig.display.paletteCopy(), c.keepsThePalette ? paletteBefore : standardVgaPalette());
   if (c.drawsNothing) {
     EXPECT_TRUE(rig.pageIsAll(0));
   }

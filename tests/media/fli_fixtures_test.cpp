@@ -114,7 +114,7 @@ TEST(FliFixture, FlcIsRefused) {
   EXPECT_TRUE(rig.pageIsAll(0));
   EXPECT_EQ(rig.vga().dacEntry(0), dacBefore[0]);
   EXPECT_EQ(rig.vga().dacEntry(15), dacBefore[1]);
-  EXPECT_EQ(rig.draw.fgColour, 125);
+  EXPECT_EQ(rig.draw.fgColour, 11) << "light cyan, the standard palette's first bright colour";
   EXPECT_EQ(rig.player.nameRecord()[0], 'D') << "the name is taken before the open";
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fli_test_support.hpp"
+#include "media/fli_decoder.hpp"
 
 namespace wtp1::media {
 namespace {
@@ -298,7 +299,88 @@ TEST_F(FliPlayerTest, EmptyPathDrawsNothingAndKeepsTheNameRecord) {
   EXPECT_EQ(rig.player.nameRecord(), before);
 }
 
-// The 18 characters from 9 before the first '.', then two zero bytes and '!'.
+// A file refused before it gave a palette would leave every colour black, as the fade before
+// the menu left them, so the player loads the standard palette; any other file keeps its own.
+enum class PaletteAfter { standard, theFiles, asTheFadeLeftIt };
+
+struct RefusedCase {
+  std::string name;
+  Bytes file;
+  PaletteAfter palette;
+  friend void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+display::Palette filePalette() {
+  display::Palette p{};
+  for (std::size_t i = 0; i < p.size(); ++i) p[i] = static_cast<std::uint8_t>(i * 7 % 64);
+  return p;
+}
+
+class FliRefusedPaletteTest : public ::testing::TestWithParam<RefusedCase> {
+ protected:
+  PlayerRig rig;
+};
+
+TEST_P(FliRefusedPaletteTest, AFileRefusedBeforeItsPaletteShowsTheStandardOne) {
+  const RefusedCase& c = GetParam();
+  display::Palette standard{};
+  rig.vga().readDacBlock(0, 256, standard);  // as the mode set loaded it
+  rig.vga().setDacBlock(0, 256, display::Palette{});
+  display::Palette pictures{};
+  pictures.fill(9);
+  rig.display.paletteCopy() = pictures;
+  rig.draw.fgColour = rig.draw.bgColour = 0;
+
+  const std::string path = rig.file("REFUSED.FLI", c.file);
+  rig.start(path);
+  for (int call = 0; call < 3; ++call) rig.play(path);
+
+  display::Palette dac{};
+  rig.vga().readDacBlock(0, 256, dac);
+  switch (c.palette) {
+    case PaletteAfter::standard: {
+      EXPECT_EQ(dac, standard);
+      EXPECT_EQ(rig.display.paletteCopy(), standard);
+      const auto text = static_cast<std::size_t>(rig.draw.fgColour);
+      EXPECT_EQ(rig.draw.bgColour, rig.draw.fgColour) << "transparent text";
+      EXPECT_GE(dac[3 * text] + dac[3 * text + 1] + dac[3 * text + 2], kBrightColourSum)
+          << "the menu's text colour shows on black";
+      break;
+    }
+    case PaletteAfter::theFiles:
+      EXPECT_EQ(dac, filePalette());
+      EXPECT_EQ(rig.display.paletteCopy(), filePalette());
+      break;
+    case PaletteAfter::asTheFadeLeftIt:
+      EXPECT_EQ(dac, display::Palette{});
+      EXPECT_EQ(rig.display.paletteCopy(), pictures);
+      break;
+  }
+}
+
+const Bytes kFlcChunk = chunk(4, Bytes(20, 1));  // a colour chunk of the later format
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FliRefusedPaletteTest,
+    ::testing::Values(
+        RefusedCase{"EmptyFile", {}, PaletteAfter::standard},
+        RefusedCase{"FlcFile", fliFile({fillFrame(3)}, -1, 0xAF12), PaletteAfter::standard},
+        RefusedCase{"FlcChunkInFrameOne", fliFile({frame({kFlcChunk, chunk(kBlack, {})})}),
+                    PaletteAfter::standard},
+        RefusedCase{"FrameOneDrawnThenRefused",
+                    fliFile({frame({chunk(kByteRun, byteRunFill(3)), kFlcChunk})}),
+                    PaletteAfter::standard},
+        RefusedCase{"ColourChunkBeforeTheRefusal",
+                    fliFile({frame({chunk(kColour, fullPalette(filePalette())), kFlcChunk})}),
+                    PaletteAfter::theFiles},
+        // A file that shows frames is not refused, with or without a palette.
+        RefusedCase{"FrameTwoRefused", fliFile({fillFrame(3), frame({kFlcChunk})}),
+                    PaletteAfter::asTheFadeLeftIt},
+        RefusedCase{"NoPaletteAtAll", fliFile({fillFrame(3), fillFrame(4)}),
+                    PaletteAfter::asTheFadeLeftIt}),
+    [](const auto& test) { return test.param.name; });
+
+// The 18 characters from 9 before the file name's '.', then two zero bytes and '!'.
 struct NameCase {
   std::string name;
   std::string animPath;
@@ -311,7 +393,7 @@ class FliNameRecordTest : public ::testing::TestWithParam<NameCase> {
   PlayerRig rig;
 };
 
-TEST_P(FliNameRecordTest, CopiesTheCharactersAroundTheFirstDot) {
+TEST_P(FliNameRecordTest, CopiesTheCharactersAroundTheDotOfTheFileName) {
   const NameCase& c = GetParam();
   ASSERT_EQ(c.record.size(), 18u);
   rig.start(c.animPath);
@@ -331,9 +413,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "\0\0\0\0\0C:\\A.FLI\0   1"s},
         NameCase{"ShortStringReadsZerosAfterIt", "C:\\ANIMS\\KATZENKL.FLI"s,
                  "\\KATZENKL.FLI\0\0\0\0\0"s},
-        NameCase{"FirstDotMayBeInTheFolder", "C:\\A.B\\KATZE.FLI\0   3"s,
-                 "\0\0\0\0\0C:\\A.B\\KATZE."s},
-        NameCase{"NoDotGivesNoName", "C:\\ANIM\\KATZE\0   3"s, std::string(18, '\0')}),
+        NameCase{"ADotInTheFolderIsPassedOver", "D:\\MY.D\\KATZE.FLI\0  12"s,
+                 "Y.D\\KATZE.FLI\0  12"s},
+        NameCase{"ADotInAFolderHigherUp", "C:\\A.B\\ANIM\\K.FLI\0   3"s, ".B\\ANIM\\K.FLI\0   3"s},
+        NameCase{"NoDotGivesNoName", "C:\\ANIM\\KATZE\0   3"s, std::string(18, '\0')},
+        NameCase{"NoDotInTheFileNameGivesNoName", "C:\\A.B\\KATZE\0   3"s, std::string(18, '\0')}),
     [](const auto& test) { return test.param.name; });
 
 }  // namespace

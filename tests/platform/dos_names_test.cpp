@@ -40,6 +40,11 @@ TEST(DosNamesTest, ComponentsParseAsDosParsesThem) {
       {"a|b", false, nullptr},
       {"a<b", false, nullptr},
       {"a\x01", false, nullptr},
+      // Code page 437 letters are upper-cased as DOS does; the others stay as they are.
+      {"\201ber.fli", false, "\232BER.FLI"},
+      {"\204\224\202\206\221\244\207", false, "\216\231\220\217\222\245\200"},
+      {"stra\341e", false, "STRA\341E"},
+      {"voil\205", false, "VOIL\205"},
   };
   for (const Case& c : cases) {
     const std::optional<FcbName> name = FcbName::parse(c.component, c.wildcards);
@@ -106,7 +111,11 @@ TEST(DosNamesTest, ShortNamesAreRecognisedApartFromCase) {
       {".profile", false},
       {"a.b.c", false},
       {"a b.fli", false},
-      {"m\303\274de.fli", false},
+      {"m\303\274de.fli", true},  // UTF-8 host names count in code page 437 characters
+      {"\303\274berlang.fli", true},
+      {"\303\274berlange.fli", false},
+      {"\346\227\245.fli", false},  // a character code page 437 lacks
+      {"\374ber.fli", false},       // no UTF-8
       {"a+b", false},
       {"wtp1", true},
   };
@@ -127,8 +136,23 @@ TEST(DosNamesTest, FoldersGetShortNamesAndStableAliases) {
       {{{".config.json"}}, {"CONFIG~1.JSO"}},
       {{{"a b.fli"}}, {"AB~1.FLI"}},
       {{{"archive.tar.gz"}}, {"ARCHIV~1.GZ"}},
-      {{{"m\303\274de.fli"}}, {"MDE~1.FLI"}},
+      // Host names in UTF-8 are DOS names in code page 437, upper-cased as DOS does.
+      {{{"\303\204pfel"}}, {"\216PFEL"}},
+      {{{"m\303\274de.fli"}}, {"M\232DE.FLI"}},
+      {{{"\303\274ber.fli"}}, {"\232BER.FLI"}},
+      {{{"\303\244\303\266\303\274\303\251\303\245\303\246\303\261\303\247"}},
+       {"\216\231\232\220\217\222\245\200"}},
+      {{{"stra\303\237e.fli"}}, {"STRA\341E.FLI"}},
+      {{{"voil\303\240.fli"}}, {"VOIL\205.FLI"}},  // no upper case in code page 437
+      {{{"\303\234ber.fli"}, {"\303\274ber.fli"}}, {"\232BER.FLI", "\232BER~1.FLI"}},
+      {{{"\303\274berlanger name.fli"}}, {"\232BERLA~1.FLI"}},
+      // Aliases only where a name has no such form; what DOS allows of it, umlauts too, makes
+      // the alias.
+      {{{"m\303\274 de.fli"}}, {"M\232DE~1.FLI"}},
       {{{"\346\227\245.fli"}}, {"~1.FLI"}},
+      {{{"\346\227\245x.fli"}}, {"X~1.FLI"}},
+      {{{"\374ber.fli"}}, {"BER~1.FLI"}},
+      {{{"caf\342\202\254.fli"}}, {"CAF~1.FLI"}},  // the euro sign
       // A valid name keeps itself even when an alias sorting earlier would want it.
       {{{"longnamed.fli"}, {"longna~1.fli"}}, {"LONGNA~2.FLI", "LONGNA~1.FLI"}},
       {{{"LONGNA~1.FLI"}, {"longnamed.fli"}}, {"LONGNA~1.FLI", "LONGNA~2.FLI"}},

@@ -165,7 +165,6 @@ TEST_F(DosOverlayTest, ASaveFolderThatIsTheGameFolderWritesInPlace) {
 }
 
 TEST_F(DosOverlayTest, ReadOnlyCopiesInTheSaveFolderShowTheBit) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes any file";
   writeWhole(dos(), "C:\\HITLISTE.DAT", "new");
   ::chmod((save() / "hitliste.dat").c_str(), 0444);
   EXPECT_EQ(dos().attributes("C:\\HITLISTE.DAT"), attr::Archive | attr::ReadOnly);

@@ -176,7 +176,7 @@ TEST_F(DosTest, ReadOnlyFilesShowTheBitAndRefuseWritingButFoldersNever) {
   ::chmod(tree.path("d/list/sub").c_str(), 0555);
   EXPECT_EQ(dos().attributes("D:\\LIST\\SUB"), attr::Directory);
   ::chmod(tree.path("d/list/sub").c_str(), 0755);
-  if (runsAsRoot()) GTEST_SKIP() << "root writes any file";
+  // The owner's write bit decides, so root, who writes any file, is refused too.
   ::chmod(tree.path("d/list/readme").c_str(), 0444);
   EXPECT_EQ(dos().attributes("D:\\LIST\\README"), attr::Archive | attr::ReadOnly);
   EXPECT_EQ(dosErrorOf([&] { dos().open("D:\\LIST\\README", OpenMode::Write); }), 70);
@@ -206,6 +206,32 @@ TEST_F(DosTest, NamesAndAliasesOpenTheirHostFiles) {
       {"C:\\WTP1.EXE", "program"},
   };
   for (const Case& c : cases) EXPECT_EQ(readWhole(dos(), c.path), c.contents) << c.path;
+}
+
+// Host names in UTF-8 show in code page 437, so a DOS name with umlauts leads back to its host
+// file, and a new file gets its name in UTF-8.
+TEST_F(DosTest, UmlautsInHostNamesShowInCodePage437AndLeadBack) {
+  tree.file("d/\303\204pfel/\303\274ber.fli", "ueber");
+  tree.file("d/\303\204pfel/stra\303\237e.fli", "strasse");
+  EXPECT_EQ(listing("D:\\*.*", attr::Directory),
+            (Names{"CLASH", "INSIDE.TXT", "LINK", "LIST", "LONGFO~1", "\216PFEL"}));
+  EXPECT_EQ(listing("D:\\\216PFEL\\*.FLI", 0), (Names{"STRA\341E.FLI", "\232BER.FLI"}));
+  struct Case {
+    const char* path;
+    const char* contents;
+  };
+  for (const Case& c : {Case{"D:\\\216PFEL\\\232BER.FLI", "ueber"},
+                        Case{"d:\\\204pfel\\\201ber.fli", "ueber"},  // as typed in lower case
+                        Case{"D:\\\216PFEL\\STRA\341E.FLI", "strasse"}}) {
+    EXPECT_EQ(readWhole(dos(), c.path), c.contents) << c.path;
+  }
+  dos().changeFolder("D:\\\204PFEL");
+  EXPECT_EQ(dos().currentFolder('D'), "D:\\\216PFEL");
+  EXPECT_EQ(dos().dosPathOf(tree.path("d/\303\204pfel")), "D:\\\216PFEL");
+
+  writeWhole(dos(), "D:\\\216PFEL\\\231L.DAT", "oil");
+  EXPECT_EQ(hostContents(tree.path("d/\303\204pfel/\303\266l.dat")), "oil");
+  EXPECT_EQ(readWhole(dos(), "D:\\\216PFEL\\\224l.dat"), "oil");
 }
 
 TEST_F(DosTest, FailuresRaiseTheGamesErrorNumbers) {

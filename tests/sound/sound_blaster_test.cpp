@@ -141,24 +141,27 @@ TEST_F(SoundBlasterPlayTest, DataBeyond64000BytesIsNeitherReadNorPlayed) {
   EXPECT_TRUE(allSilent(std::span(out).subspan(64'000)));
 }
 
-// The header's size counts, not the file's: the rest of the buffer plays what it held.
-TEST_F(SoundBlasterPlayTest, ASizeBeyondTheFilePlaysTheBufferAsItWas) {
+// A file shorter than its header says plays the samples it holds, and nothing of what the
+// buffer held before (an earlier sound, or the zeros of a fresh buffer: a full-scale click).
+TEST_F(SoundBlasterPlayTest, ASizeBeyondTheFilePlaysOnlyTheSamplesRead) {
   struct Case {
+    std::size_t samples;
     std::uint32_t dataSize;
+    std::uint8_t bufferBefore;
     std::size_t played;
-  } const cases[] = {{1000, 1000}, {0xFFFF'FFFF, 64'000}, {0, 0}};
-  const Bytes data = ramp(600, 9);
+  } const cases[] = {{600, 1000, 0x33, 600}, {600, 0xFFFF'FFFF, 0x33, 600},
+                     {600, 0, 0x33, 0},      {600, 1000, 0x00, 600},
+                     {0, 1000, 0x00, 0},     {64'000, 0xFFFF'FFFF, 0x33, 64'000}};
   for (const Case c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.samples << " samples, size " << c.dataSize);
+    const Bytes data = ramp(c.samples, 9);
     rig.file("short.wav", wavFile(data, {.dataSize = c.dataSize}));
-    std::ranges::fill(rig.soundBuffer, 0x33);
+    std::ranges::fill(rig.soundBuffer, c.bufferBefore);
     rig.play("short.wav");
     const Bytes out = rig.listen(c.played + 100);
-    const std::size_t fromFile = std::min(c.played, data.size());
-    EXPECT_TRUE(std::equal(out.begin(), out.begin() + fromFile, data.begin())) << c.dataSize;
-    EXPECT_TRUE(std::all_of(out.begin() + fromFile, out.begin() + c.played, [](std::uint8_t v) {
-      return v == 0x33;
-    })) << c.dataSize;
-    EXPECT_TRUE(allSilent(std::span(out).subspan(c.played))) << c.dataSize;
+    EXPECT_TRUE(
+        std::equal(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(c.played), data.begin()));
+    EXPECT_TRUE(allSilent(std::span(out).subspan(c.played)));
   }
 }
 

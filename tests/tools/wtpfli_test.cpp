@@ -103,6 +103,8 @@ TEST(WtpfliUsageTest, BadUsageExitsWithTwo) {
   const CommandResult help = run({"--help"});
   EXPECT_EQ(help.status, kExitOk);
   EXPECT_NE(help.out.find("wtpfli encode"), std::string::npos);
+  EXPECT_EQ(help.out.find("not available"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("OUT_DIR/0001.png"), std::string::npos) << "what decode writes";
 }
 
 TEST_F(WtpfliTest, InfoReportsAcceptedAndRefusedFiles) {

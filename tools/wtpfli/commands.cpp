@@ -26,7 +26,8 @@ constexpr std::string_view kDetails =
     "info    header fields, frames, chunk counts and whether the game's player accepts FILE\n"
     "encode  IN_DIR/0001.png, 0002.png, ...: 320x200 palette PNGs, one a frame; the FLI plays\n"
     "        them in a loop (speed in 1/70 s, default 4)\n"
-    "decode  not available yet\n"
+    "decode  one pass of FILE as the game shows it, through its own FLI player: OUT_DIR/0001.png,\n"
+    "        ... (320x200, the DAC as palette), frames 1 to the header's count or the first N\n"
     "exit status: 0 done, 1 refused or failed (reason on stderr), 2 bad usage\n";
 
 std::string chunkName(std::uint16_t type) {
