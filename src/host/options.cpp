@@ -73,6 +73,7 @@ const std::map<std::string, OptionSpec, std::less<>>& optionTable() {
         }}},
       {"realtime", {false, [](Options& o, std::string_view) { o.realtime = true; }}},
       {"help", {false, [](Options& o, std::string_view) { o.help = true; }}},
+      {"version", {false, [](Options& o, std::string_view) { o.version = true; }}},
   };
   return table;
 }
@@ -155,8 +156,13 @@ The options set up the stand-in PC; the game itself reads none of them.
   --max-ticks N      headless: end the run after N timer ticks
   --realtime         headless: run on the real clock
   --help             this text
+  --version          the version
 In the window: Ctrl+F10 releases the captured mouse, Alt+Enter toggles full screen.
 )";
+}
+
+std::string versionText() {
+  return std::string("wtp1 ") + WTP1_VERSION + "\n";
 }
 
 }  // namespace wtp1::host

@@ -32,6 +32,7 @@ struct Options {
   std::optional<std::int64_t> maxTicks;
   bool realtime = false;
   bool help = false;
+  bool version = false;
 };
 
 // A bad option or value; the front end prints the message in one line and exits with 2.
@@ -44,5 +45,7 @@ Options parseOptions(std::span<const std::string_view> args);
 // The value of --drive, L=PATH, with a folder that exists. Throws OptionsError.
 DriveOption parseDrive(std::string_view text);
 std::string usageText();
+// "wtp1 VERSION", one line.
+std::string versionText();
 
 }  // namespace wtp1::host

@@ -104,9 +104,18 @@ int runWindow(const Options& options, const Program& program, platform::PcConfig
 
 }  // namespace
 
+fs::path gameFolderOf(const fs::path& executable) {
+  const fs::path bin = executable.parent_path();
+  const fs::path installed = bin.parent_path() / "share/wtp1";
+  std::error_code ec;
+  const bool installedBin = bin.filename() == "bin" || bin.filename() == "games";
+  if (installedBin && fs::is_directory(installed, ec)) return installed;
+  return bin;
+}
+
 platform::PcConfig pcConfigFor(const Options& options, const fs::path& executable) {
   platform::PcConfig config;
-  config.dos.gameFolder = executable.parent_path();
+  config.dos.gameFolder = gameFolderOf(executable);
   config.dos.executableHostName = executable.filename().string();
   config.dos.saveFolder = options.saveDir.value_or(defaultSaveFolder());
   config.dos.drives['C'] = config.dos.gameFolder;
@@ -146,12 +155,15 @@ int runHost(int argc, char** argv, const Program& program) {
       std::fputs(usageText().c_str(), stdout);
       return 0;
     }
+    if (options.version) {
+      std::fputs(versionText().c_str(), stdout);
+      return 0;
+    }
     const fs::path executable = executablePath(argv[0]);
     platform::PcConfig config = pcConfigFor(options, executable);
-    if (options.headless) {
-      return runHeadless(options, program, std::move(config), executable.parent_path());
-    }
-    return runWindow(options, program, std::move(config), executable.parent_path());
+    const fs::path gameFolder = config.dos.gameFolder;
+    if (options.headless) return runHeadless(options, program, std::move(config), gameFolder);
+    return runWindow(options, program, std::move(config), gameFolder);
   } catch (const OptionsError& e) {
     return fail(e.what());
   } catch (const ScriptError& e) {
