@@ -24,6 +24,7 @@ struct Options {
   bool noMouse = false;
   bool noSoundBlaster = false;
   int scale = 3;
+  bool scaleGiven = false;  // over the size the window had at the end of the last run
   bool fullscreen = false;
   bool headless = false;
   std::optional<std::filesystem::path> script;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "host/script.hpp"
 #include "host/sdl_audio.hpp"
 #include "host/window_host.hpp"
+#include "host/window_settings.hpp"
 #include "platform/program_end.hpp"
 
 namespace wtp1::host {
@@ -90,15 +92,20 @@ int runWindow(const Options& options, const Program& program, platform::PcConfig
   platform::RealClock clock;
   platform::Pc pc(clock, std::move(config), audio);
   enterStartFolder(pc.dos, options, gameFolder);
+  const fs::path settings = windowSettingsFile();
+  const WindowPlacement start = startPlacement(
+      loadWindowPlacement(settings, std::cerr),
+      options.scaleGiven ? std::optional<int>(options.scale) : std::nullopt, options.fullscreen);
   std::unique_ptr<WindowHost> host;
   try {
-    host = std::make_unique<WindowHost>(pc, options.scale, options.fullscreen);
+    host = std::make_unique<WindowHost>(pc, start);
   } catch (const HostUnavailable& e) {
     return fail(std::string(e.what()) + "; run with --headless to play without a window");
   }
   pc.machine.setHost(host.get());
   const int code = runProgram(program, pc);
   pc.machine.setHost(nullptr);
+  saveWindowPlacement(settings, host->placement(), std::cerr);
   return code;
 }
 
