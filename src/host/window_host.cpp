@@ -95,7 +95,7 @@ void WindowHost::service(platform::PitTime now) {
   // frame loops look for it right after the tick; a key that came in later, while the frame's
   // release wait polls, would be taken and thrown away there.
   const platform::PitTime tick = now / platform::kPitPerTick;
-  const bool closeRequested = tick != inputTick_ && handOverInput();
+  const bool closeRequested = tick != inputTick_ && handOverInput(tick * platform::kPitPerTick);
   inputTick_ = tick;
   const bool changed = pc_.vga.generation() != shownGeneration_;
   if ((changed || forcePresent_) && now - lastPresent_ >= kFramePeriod) {
@@ -108,7 +108,7 @@ void WindowHost::service(platform::PitTime now) {
   }
 }
 
-bool WindowHost::handOverInput() {
+bool WindowHost::handOverInput(platform::PitTime tickStart) {
   bool closeRequested = false;
   std::array<bool, 2> buttonChanged{};
   SDL_Event event;
@@ -124,6 +124,7 @@ bool WindowHost::handOverInput() {
     handleEvent(event);
   }
   flushPendingKey();
+  controller_.handOver(tickStart);
   return closeRequested;
 }
 
@@ -178,6 +179,7 @@ void WindowHost::handleEvent(const SDL_Event& event) {
       }
       break;
     default:
+      controller_.handle(event);
       break;
   }
 }

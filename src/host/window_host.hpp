@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "host/sdl_controller.hpp"
 #include "host/sdl_keys.hpp"
 #include "host/window_settings.hpp"
 #include "platform/machine.hpp"
@@ -49,7 +50,7 @@ class WindowHost final : public platform::HostHooks {
   WindowPlacement placement() const { return keeper_->current(); }
 
  private:
-  bool handOverInput();  // true when the window was asked to close
+  bool handOverInput(platform::PitTime tickStart);  // true when the window was asked to close
   bool nextEvent(SDL_Event& event);
   void handleEvent(const SDL_Event& event);
   void handleKeyDown(const SDL_KeyboardEvent& key);
@@ -64,6 +65,7 @@ class WindowHost final : public platform::HostHooks {
   void ensureTexture(int width, int height);
 
   platform::Pc& pc_;
+  SdlController controller_{pc_};
   std::unique_ptr<SDL_Window, SdlDeleter> window_;
   std::optional<PlacementKeeper> keeper_;
   std::unique_ptr<SDL_Renderer, SdlDeleter> renderer_;
