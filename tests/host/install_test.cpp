@@ -191,6 +191,11 @@ TEST_F(InstallTest, ThePackageHoldsTheInstallUnderUsrInSectionGames) {
   const CommandResult depends =
       run("dpkg-deb --field " + deb.string() + " Depends", root() / "d.txt");
   EXPECT_NE(depends.output.find("libsdl2-2.0-0"), std::string::npos) << depends.output;
+
+  // Its errors are faults; warnings and infos are left to the packager to weigh.
+  const CommandResult lintian =
+      run("lintian --fail-on error " + deb.string(), root() / "lintian.txt");
+  EXPECT_EQ(lintian.exitCode, 0) << lintian.output;
 }
 
 }  // namespace
