@@ -178,8 +178,8 @@ TEST_F(ControllerTest, TheLeftStickMovesThePointerBeyondItsDeadZone) {
     int dx, dy;  // pixels over 5 ticks
   } cases[] = {
       {7000, -7000, 0, 0},  // inside the dead zone
-      {32767, 0, 60, 0},   // all the way right: 12 pixels a tick
-      {0, 32767, 0, 60},   // and down
+      {32767, 0, 60, 0},    // all the way right: 12 pixels a tick
+      {0, 32767, 0, 60},    // and down
       {-32768, -32768, -60, -60},
       {20384, 0, 15, 0},  // half way past the dead zone: a quarter of the speed
   };
