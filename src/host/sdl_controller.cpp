@@ -13,6 +13,29 @@ namespace wtp1::host {
 namespace {
 
 constexpr int kTicksBetweenTypedKeys = 2;  // screens that wait for a release drop keys sooner
+// A trigger counts as pulled past the first, and as let go below the second.
+constexpr int kTriggerPulled = 16000;
+constexpr int kTriggerLetGo = 8000;
+
+// The key of the US layout that types the character, with Shift where it needs it.
+KeyStroke strokeFor(char c) {
+  const auto onKey = platform::scanCodeForCharacter(static_cast<std::uint8_t>(c)).value();
+  return {onKey.first, false, onKey.second};
+}
+
+// Buttons that type one key each, for the letters the screens take: H (help; with Shift the
+// tile numbers in play), P (puzzle; with Shift the pause), S (search), Space (back to play).
+struct TypingButton {
+  SDL_GameControllerButton button;
+  char character;
+};
+constexpr std::array<TypingButton, 3> kTypingButtons = {{
+    {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 's'},
+    {SDL_CONTROLLER_BUTTON_LEFTSTICK, 'H'},
+    {SDL_CONTROLLER_BUTTON_RIGHTSTICK, ' '},
+}};
+// The triggers: V (preview) and P.
+constexpr std::array<char, 2> kTriggerCharacters = {'v', 'P'};
 
 // The stick's deflection past the dead zone, -1 to 1, squared for fine moves near the middle.
 float tilt(int axis) {
@@ -58,11 +81,24 @@ bool SdlController::handle(const SDL_Event& event) {
              event.type == SDL_CONTROLLERBUTTONDOWN);
       return true;
     case SDL_CONTROLLERAXISMOTION:
-      if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) stick_[0] = event.caxis.value;
-      if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) stick_[1] = event.caxis.value;
+      axis(static_cast<SDL_GameControllerAxis>(event.caxis.axis), event.caxis.value);
       return true;
     default:
       return false;
+  }
+}
+
+void SdlController::axis(SDL_GameControllerAxis which, int value) {
+  if (which == SDL_CONTROLLER_AXIS_LEFTX) stick_[0] = value;
+  if (which == SDL_CONTROLLER_AXIS_LEFTY) stick_[1] = value;
+  const bool left = which == SDL_CONTROLLER_AXIS_TRIGGERLEFT;
+  if (!left && which != SDL_CONTROLLER_AXIS_TRIGGERRIGHT) return;
+  const std::size_t i = left ? 0 : 1;
+  if (!triggerPulled_[i] && value > kTriggerPulled) {
+    triggerPulled_[i] = true;
+    toType_.push_back(strokeFor(kTriggerCharacters[i]));
+  } else if (triggerPulled_[i] && value < kTriggerLetGo) {
+    triggerPulled_[i] = false;
   }
 }
 
@@ -100,7 +136,12 @@ void SdlController::button(SDL_GameControllerButton which, bool down) {
       if (down) lastNumber_ = typedDigits_ = 0;
       return;
     case SDL_CONTROLLER_BUTTON_START:
-      return key(platform::scan::kF1, false, down);
+      // F1 opens the menu in play; the B after it begins on the title, where F1 does nothing.
+      if (down) {
+        toType_.push_back({platform::scan::kF1});
+        toType_.push_back(strokeFor('b'));
+      }
+      return;
     case SDL_CONTROLLER_BUTTON_X:
       if (down) typeNumber(lastNumber_ + 1);
       return;
@@ -111,6 +152,9 @@ void SdlController::button(SDL_GameControllerButton which, bool down) {
       if (down) typeNumber(0);
       return;
     default:
+      for (const TypingButton& t : kTypingButtons) {
+        if (t.button == which && down) toType_.push_back(strokeFor(t.character));
+      }
       return;
   }
 }
@@ -132,10 +176,7 @@ void SdlController::mouseButton(int index, bool down) {
 void SdlController::typeNumber(int number) {
   for (; typedDigits_ > 0; --typedDigits_) toType_.push_back({platform::scan::kBackspace});
   const std::string digits = std::to_string(number);
-  for (const char digit : digits) {
-    const auto onKey = platform::scanCodeForCharacter(static_cast<std::uint8_t>(digit));
-    toType_.push_back({onKey->first, false, onKey->second});
-  }
+  for (const char digit : digits) toType_.push_back(strokeFor(digit));
   typedDigits_ = static_cast<int>(digits.size());
   if (number > 0) lastNumber_ = number;
 }

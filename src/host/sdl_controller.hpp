@@ -2,10 +2,12 @@
 // Game controllers (SDL's game controller interface) as the player's mouse and keys:
 //   left stick   the mouse's motion (with a dead zone)     d-pad   the arrow keys
 //   A            the left button and Enter                  B       the right button
-//   Back         Esc                                        Start   F1
+//   Back         Esc                                        Start   F1, then B
 //   X            types the number after the one it typed last (1 first), in place of it
 //   left shoulder the same, the number before
 //   Y            types 0 (a random entry on the selection screen)
+//   left trigger V, right trigger Shift+P, right shoulder S, left stick click Shift+H,
+//   right stick click Space: the letters of the selection screen and of play
 // The numbers are the controller's own count: it reads nothing of the game, so a number
 // typed on the keyboard in between is not part of it. Choosing (A) or ending (Back) starts
 // the count again.
@@ -48,6 +50,7 @@ class SdlController {
  private:
   void open(int deviceIndex);
   void button(SDL_GameControllerButton which, bool down);
+  void axis(SDL_GameControllerAxis which, int value);
   void mouseButton(int index, bool down);
   void key(std::uint8_t scanCode, bool extended, bool down);
   void typeNumber(int number);
@@ -64,6 +67,7 @@ class SdlController {
   int lastNumber_ = 0;                     // the number X typed last; 0: none yet
   int typedDigits_ = 0;  // what the field holds of it, for the Backspaces that clear it
   std::array<int, 2> stick_{};
+  std::array<bool, 2> triggerPulled_{};  // left, right
   float mickeyRestX_ = 0;
   float mickeyRestY_ = 0;
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,6 +75,12 @@ class ControllerTest : public ::testing::Test {
   void setAxis(SDL_GameControllerAxis a, Sint16 value) {
     ASSERT_EQ(SDL_JoystickSetVirtualAxis(joystick_, a, value), 0) << SDL_GetError();
   }
+  // The virtual joystick's axes run from -32768 to 32767; a trigger reads that as 0 to 32767.
+  void pull(SDL_GameControllerAxis trigger) {
+    setAxis(trigger, 32767);
+    nextTick();
+    setAxis(trigger, -32768);
+  }
   // The scan codes of the keys in the BIOS buffer, in order; empties it.
   std::vector<std::uint8_t> keysTyped() {
     std::vector<std::uint8_t> codes;
@@ -110,7 +117,6 @@ TEST_F(ControllerTest, ButtonsAreTheKeysTheyStandFor) {
       {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, scan::kRight, true},
       {SDL_CONTROLLER_BUTTON_A, scan::kEnter, false},
       {SDL_CONTROLLER_BUTTON_BACK, scan::kEsc, false},
-      {SDL_CONTROLLER_BUTTON_START, scan::kF1, false},
   };
   for (const Case& c : cases) {
     setButton(c.button, true);
@@ -170,6 +176,43 @@ TEST_F(ControllerTest, XTypesTheNextNumberOverTheOneBeforeYTypesZero) {
   tap(SDL_CONTROLLER_BUTTON_X);
   ticks(12);
   EXPECT_EQ(charactersTyped(), "<<11") << "both digits of 10 go";
+}
+
+// The letters the title, the selection screen and play take, typed one key a few ticks apart.
+TEST_F(ControllerTest, StartTriggersShouldersAndStickClicksTypeTheScreensLetters) {
+  using Key = std::pair<std::uint8_t, char>;  // scan code, character
+  struct Case {
+    std::function<void()> use;
+    const char* what;
+    std::vector<Key> typed;
+  } cases[] = {
+      {[this] { tap(SDL_CONTROLLER_BUTTON_START); }, "Start", {{scan::kF1, '\0'}, {scan::kB, 'b'}}},
+      {[this] { tap(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER); }, "right shoulder", {{scan::kS, 's'}}},
+      {[this] { tap(SDL_CONTROLLER_BUTTON_LEFTSTICK); }, "left stick", {{scan::kH, 'H'}}},
+      {[this] { tap(SDL_CONTROLLER_BUTTON_RIGHTSTICK); }, "right stick", {{scan::kSpace, ' '}}},
+      {[this] { pull(SDL_CONTROLLER_AXIS_TRIGGERLEFT); }, "left trigger", {{scan::kV, 'v'}}},
+      {[this] { pull(SDL_CONTROLLER_AXIS_TRIGGERRIGHT); }, "right trigger", {{scan::kP, 'P'}}},
+  };
+  for (const Case& c : cases) {
+    c.use();
+    ticks(12);
+    std::vector<Key> typed;
+    while (const auto key = pc_->keyboard.takeKeyWhileBusy()) {
+      if (key->scanCode != scan::kLeftShift) typed.emplace_back(key->scanCode, key->character);
+    }
+    EXPECT_EQ(typed, c.typed) << c.what;
+    EXPECT_FALSE(pc_->keyboard.anyKeyHeld()) << c.what;
+  }
+}
+
+TEST_F(ControllerTest, ATriggerTypesOncePerPull) {
+  // Read by the trigger: all the way, half way (still pulled), all the way, let go, again.
+  for (const Sint16 value : {32767, 0, 32767, -32768, 32767}) {
+    setAxis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, value);
+    nextTick();
+  }
+  ticks(12);
+  EXPECT_EQ(charactersTyped(), "vv") << "held on past the middle is one pull; let go, another";
 }
 
 TEST_F(ControllerTest, TheLeftStickMovesThePointerBeyondItsDeadZone) {
