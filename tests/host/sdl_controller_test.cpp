@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/window_host.hpp"
@@ -44,15 +45,16 @@ class ControllerTest : public ::testing::Test {
     pc_->mouse.moveTo(160, 100);
   }
   void TearDown() override {
-    if (joystick_ != nullptr) {
-      SDL_JoystickClose(joystick_);
-      for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-        if (SDL_JoystickGetDeviceInstanceID(i) == deviceId_) SDL_JoystickDetachVirtual(i);
-      }
-    }
+    if (joystick_ != nullptr) SDL_JoystickClose(joystick_);
+    detach();
     if (pc_) pc_->machine.setHost(nullptr);
   }
 
+  void detach() const {
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+      if (SDL_JoystickGetDeviceInstanceID(i) == deviceId_) SDL_JoystickDetachVirtual(i);
+    }
+  }
   void nextTick() { pc_->machine.waitUntil(++tick_ * kPitPerTick); }
   void ticks(int n) {
     for (int i = 0; i < n; ++i) nextTick();
@@ -213,6 +215,23 @@ TEST_F(ControllerTest, ATriggerTypesOncePerPull) {
   }
   ticks(12);
   EXPECT_EQ(charactersTyped(), "vv") << "held on past the middle is one pull; let go, another";
+}
+
+TEST_F(ControllerTest, AControllerTakenAwayLetsGoOfWhatItHeld) {
+  setButton(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
+  setButton(SDL_CONTROLLER_BUTTON_A, true);
+  setAxis(SDL_CONTROLLER_AXIS_LEFTX, 32767);
+  ticks(2);
+  ASSERT_TRUE(pc_->keyboard.isHeld(scan::kDown));
+  ASSERT_EQ(pc_->mouse.read().buttons, 1);
+  SDL_JoystickClose(std::exchange(joystick_, nullptr));
+  detach();
+  ticks(2);
+  EXPECT_FALSE(pc_->keyboard.anyKeyHeld());
+  EXPECT_EQ(pc_->mouse.read().buttons, 0);
+  const int x = pc_->mouse.read().x;
+  ticks(2);
+  EXPECT_EQ(pc_->mouse.read().x, x) << "the stick's last place moves nothing any more";
 }
 
 TEST_F(ControllerTest, TheLeftStickMovesThePointerBeyondItsDeadZone) {
