@@ -74,7 +74,6 @@ bool SdlController::handle(const SDL_Event& event) {
       return true;
     case SDL_CONTROLLERDEVICEREMOVED:
       open_.erase(event.cdevice.which);
-      releaseAll();  // its buttons send no release any more
       return true;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
@@ -104,25 +103,11 @@ void SdlController::axis(SDL_GameControllerAxis which, int value) {
 }
 
 void SdlController::key(std::uint8_t scanCode, bool extended, bool down) {
-  const PcKey k{scanCode, extended};
-  const auto same = [k](const PcKey& h) {
-    return h.scanCode == k.scanCode && h.extended == k.extended;
-  };
-  std::erase_if(heldKeys_, same);
   if (down) {
-    heldKeys_.push_back(k);
     pc_.keyboard.press(scanCode, extended);
   } else {
     pc_.keyboard.release(scanCode, extended);
   }
-}
-
-void SdlController::releaseAll() {
-  for (const PcKey& k : std::exchange(heldKeys_, {})) pc_.keyboard.release(k.scanCode, k.extended);
-  for (int i = 0; i < 2; ++i) {
-    if (buttonHeld_[static_cast<std::size_t>(i)]) mouseButton(i, false);
-  }
-  stick_ = {};
 }
 
 void SdlController::button(SDL_GameControllerButton which, bool down) {
@@ -182,7 +167,6 @@ void SdlController::mouseButton(int index, bool down) {
     return;
   }
   pressedThisTick_[i] = down;
-  buttonHeld_[i] = down;
   releaseDue_[i] = false;
   releaseNow_[i] = false;
   pc_.mouse.setButton(index, down);
@@ -199,9 +183,7 @@ void SdlController::typeNumber(int number) {
 
 void SdlController::handOver(platform::PitTime tickStart) {
   for (std::size_t i = 0; i < releaseNow_.size(); ++i) {
-    if (!releaseNow_[i]) continue;
-    buttonHeld_[i] = false;
-    pc_.mouse.setButton(static_cast<int>(i), false);
+    if (releaseNow_[i]) pc_.mouse.setButton(static_cast<int>(i), false);
   }
   releaseNow_ = std::exchange(releaseDue_, {});
   pressedThisTick_ = {};

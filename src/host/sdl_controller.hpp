@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "host/input_timeline.hpp"
-#include "host/sdl_keys.hpp"
 #include "platform/pc.hpp"
 #include "platform/time.hpp"
 
@@ -56,19 +55,16 @@ class SdlController {
   void key(std::uint8_t scanCode, bool extended, bool down);
   void typeNumber(int number);
   void moveByStick();
-  void releaseAll();
 
   platform::Pc& pc_;
   bool initialised_ = false;
   std::map<SDL_JoystickID, std::unique_ptr<SDL_GameController, SdlControllerCloser>> open_;
   InputTimeline typing_;
   std::vector<KeyStroke> toType_;
-  std::vector<PcKey> heldKeys_;       // pressed by a button still down
-  std::array<bool, 2> buttonHeld_{};  // left, right mouse button
-  std::array<bool, 2> pressedThisTick_{};
-  std::array<bool, 2> releaseDue_{};  // released in the tick it was pressed in
-  std::array<bool, 2> releaseNow_{};  // ... the tick before: released at this hand-over
-  int lastNumber_ = 0;                // the number X typed last; 0: none yet
+  std::array<bool, 2> pressedThisTick_{};  // left, right mouse button
+  std::array<bool, 2> releaseDue_{};       // released in the tick it was pressed in
+  std::array<bool, 2> releaseNow_{};       // ... the tick before: released at this hand-over
+  int lastNumber_ = 0;                     // the number X typed last; 0: none yet
   int typedDigits_ = 0;  // what the field holds of it, for the Backspaces that clear it
   std::array<int, 2> stick_{};
   std::array<bool, 2> triggerPulled_{};  // left, right

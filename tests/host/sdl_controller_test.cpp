@@ -217,6 +217,7 @@ TEST_F(ControllerTest, ATriggerTypesOncePerPull) {
   EXPECT_EQ(charactersTyped(), "vv") << "held on past the middle is one pull; let go, another";
 }
 
+// SDL lets go of a vanished controller's buttons and sticks itself, before it reports it gone.
 TEST_F(ControllerTest, AControllerTakenAwayLetsGoOfWhatItHeld) {
   setButton(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
   setButton(SDL_CONTROLLER_BUTTON_A, true);
