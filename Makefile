@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 ARGS ?=
 
-.PHONY: deps configure build fuzz-build play test bench fuzz soak clean
+.PHONY: deps configure build fuzz-build play test bench fuzz soak install package clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -45,6 +45,16 @@ SOAK_FIXTURES := $(wildcard ../shared/fixtures/fli)
 soak: build
 	$(BUILD_DIR)/tools/wtp1-soak --seed $(SOAK_SEED) --hours $(SOAK_HOURS) \
 	  $(if $(SOAK_FIXTURES),--drive D=$(abspath $(SOAK_FIXTURES)))
+
+# `make install PREFIX=... DESTDIR=...`: bin/, share/wtp1/ and the desktop's files (README).
+PREFIX ?= /usr/local
+DESTDIR ?=
+install: build
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD_DIR) --prefix $(PREFIX) --strip
+
+# The Debian package, wtp1_VERSION_ARCH.deb in the build folder.
+package: build
+	cd $(BUILD_DIR) && cpack
 
 clean:
 	rm -rf $(BUILD_DIR) $(FUZZ_BUILD_DIR)

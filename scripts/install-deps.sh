@@ -13,6 +13,11 @@ packages=(
   espeak-ng          # the spoken sound effects, generated at build time
   clang libclang-rt-14-dev  # the fuzz targets: libFuzzer and the sanitizer run-times
   time               # scripts/measure-game.sh: CPU and peak memory of a run
+  desktop-file-utils # the install test: desktop-file-validate
+  appstream          # the install test: appstreamcli validate
+  dpkg-dev           # make package: dpkg-shlibdeps finds the package's dependencies
+  lintian            # checking the package
+  file               # dpkg-shlibdeps and lintian tell binaries by it
 )
 
 missing=()

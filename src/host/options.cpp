@@ -60,7 +60,10 @@ const std::map<std::string, OptionSpec, std::less<>>& optionTable() {
       {"no-soundblaster", {false, [](Options& o, std::string_view) { o.noSoundBlaster = true; }}},
       {"scale",
        {true,
-        [](Options& o, std::string_view v) { o.scale = parseInteger<int>("scale", v, 1, 12); }}},
+        [](Options& o, std::string_view v) {
+          o.scale = parseInteger<int>("scale", v, 1, 12);
+          o.scaleGiven = true;
+        }}},
       {"fullscreen", {false, [](Options& o, std::string_view) { o.fullscreen = true; }}},
       {"headless", {false, [](Options& o, std::string_view) { o.headless = true; }}},
       {"script", {true, [](Options& o, std::string_view v) { o.script = fs::path(v); }}},
@@ -73,6 +76,7 @@ const std::map<std::string, OptionSpec, std::less<>>& optionTable() {
         }}},
       {"realtime", {false, [](Options& o, std::string_view) { o.realtime = true; }}},
       {"help", {false, [](Options& o, std::string_view) { o.help = true; }}},
+      {"version", {false, [](Options& o, std::string_view) { o.version = true; }}},
   };
   return table;
 }
@@ -146,8 +150,8 @@ The options set up the stand-in PC; the game itself reads none of them.
   --seed N           random seed instead of the time of day
   --no-mouse         no mouse driver installed
   --no-soundblaster  no Sound Blaster card (PC speaker only)
-  --scale N          first window size, N times 320x240 (default 3)
-  --fullscreen       start in full screen (Alt+Enter toggles)
+  --scale N          window size, N times 320x240 (default: as the last run left it, or 3)
+  --fullscreen       start in full screen (Alt+Enter toggles; default: as the last run left it)
   --headless         no window; virtual clock; input from --script
   --script FILE      headless: the script of input commands
   --capture DIR      headless: folder for 'snap' captures
@@ -155,8 +159,13 @@ The options set up the stand-in PC; the game itself reads none of them.
   --max-ticks N      headless: end the run after N timer ticks
   --realtime         headless: run on the real clock
   --help             this text
+  --version          the version
 In the window: Ctrl+F10 releases the captured mouse, Alt+Enter toggles full screen.
 )";
+}
+
+std::string versionText() {
+  return std::string("wtp1 ") + WTP1_VERSION + "\n";
 }
 
 }  // namespace wtp1::host

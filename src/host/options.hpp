@@ -24,6 +24,7 @@ struct Options {
   bool noMouse = false;
   bool noSoundBlaster = false;
   int scale = 3;
+  bool scaleGiven = false;  // over the size the window had at the end of the last run
   bool fullscreen = false;
   bool headless = false;
   std::optional<std::filesystem::path> script;
@@ -32,6 +33,7 @@ struct Options {
   std::optional<std::int64_t> maxTicks;
   bool realtime = false;
   bool help = false;
+  bool version = false;
 };
 
 // A bad option or value; the front end prints the message in one line and exits with 2.
@@ -44,5 +46,7 @@ Options parseOptions(std::span<const std::string_view> args);
 // The value of --drive, L=PATH, with a folder that exists. Throws OptionsError.
 DriveOption parseDrive(std::string_view text);
 std::string usageText();
+// "wtp1 VERSION", one line.
+std::string versionText();
 
 }  // namespace wtp1::host

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "host/script.hpp"
 #include "host/sdl_audio.hpp"
 #include "host/window_host.hpp"
+#include "host/window_settings.hpp"
 #include "platform/program_end.hpp"
 
 namespace wtp1::host {
@@ -90,23 +92,37 @@ int runWindow(const Options& options, const Program& program, platform::PcConfig
   platform::RealClock clock;
   platform::Pc pc(clock, std::move(config), audio);
   enterStartFolder(pc.dos, options, gameFolder);
+  const fs::path settings = windowSettingsFile();
+  const WindowPlacement start = startPlacement(
+      loadWindowPlacement(settings, std::cerr),
+      options.scaleGiven ? std::optional<int>(options.scale) : std::nullopt, options.fullscreen);
   std::unique_ptr<WindowHost> host;
   try {
-    host = std::make_unique<WindowHost>(pc, options.scale, options.fullscreen);
+    host = std::make_unique<WindowHost>(pc, start);
   } catch (const HostUnavailable& e) {
     return fail(std::string(e.what()) + "; run with --headless to play without a window");
   }
   pc.machine.setHost(host.get());
   const int code = runProgram(program, pc);
   pc.machine.setHost(nullptr);
+  saveWindowPlacement(settings, host->placement(), std::cerr);
   return code;
 }
 
 }  // namespace
 
+fs::path gameFolderOf(const fs::path& executable) {
+  const fs::path bin = executable.parent_path();
+  const fs::path installed = bin.parent_path() / "share/wtp1";
+  std::error_code ec;
+  const bool installedBin = bin.filename() == "bin" || bin.filename() == "games";
+  if (installedBin && fs::is_directory(installed, ec)) return installed;
+  return bin;
+}
+
 platform::PcConfig pcConfigFor(const Options& options, const fs::path& executable) {
   platform::PcConfig config;
-  config.dos.gameFolder = executable.parent_path();
+  config.dos.gameFolder = gameFolderOf(executable);
   config.dos.executableHostName = executable.filename().string();
   config.dos.saveFolder = options.saveDir.value_or(defaultSaveFolder());
   config.dos.drives['C'] = config.dos.gameFolder;
@@ -146,12 +162,15 @@ int runHost(int argc, char** argv, const Program& program) {
       std::fputs(usageText().c_str(), stdout);
       return 0;
     }
+    if (options.version) {
+      std::fputs(versionText().c_str(), stdout);
+      return 0;
+    }
     const fs::path executable = executablePath(argv[0]);
     platform::PcConfig config = pcConfigFor(options, executable);
-    if (options.headless) {
-      return runHeadless(options, program, std::move(config), executable.parent_path());
-    }
-    return runWindow(options, program, std::move(config), executable.parent_path());
+    const fs::path gameFolder = config.dos.gameFolder;
+    if (options.headless) return runHeadless(options, program, std::move(config), gameFolder);
+    return runWindow(options, program, std::move(config), gameFolder);
   } catch (const OptionsError& e) {
     return fail(e.what());
   } catch (const ScriptError& e) {

@@ -16,6 +16,9 @@ using Program = std::function<int(platform::Pc&)>;
 int runHost(int argc, char** argv, const Program& program);
 
 // The pieces of runHost that another driver of the game shares.
+// The folder of the game's files: the executable's own, or share/wtp1 beside an installed bin/
+// or games/ (the install lays the files out so, wherever it was put).
+std::filesystem::path gameFolderOf(const std::filesystem::path& executable);
 // The stand-in PC as the options set it up, for the executable at that host path.
 platform::PcConfig pcConfigFor(const Options& options, const std::filesystem::path& executable);
 // The current drive and folder at start: --start, else the game folder. Throws OptionsError.

@@ -46,7 +46,7 @@ void WindowHost::checkDisplay() {
   }
 }
 
-WindowHost::WindowHost(platform::Pc& pc, int scale, bool fullscreen) : pc_(pc) {
+WindowHost::WindowHost(platform::Pc& pc, const WindowPlacement& start) : pc_(pc) {
   checkDisplay();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     throw HostUnavailable(std::string("no display available (") + SDL_GetError() + ")");
@@ -58,14 +58,15 @@ WindowHost::WindowHost(platform::Pc& pc, int scale, bool fullscreen) : pc_(pc) {
     throw HostUnavailable("no display available");
   }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_.reset(SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 320 * scale, 240 * scale, flags));
+  if (start.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  const SDL_Point at = openingPosition(start);
+  window_.reset(SDL_CreateWindow(kTitle, at.x, at.y, start.width, start.height, flags));
   if (!window_) {
     const std::string why = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw HostUnavailable("no display available (" + why + ")");
   }
+  keeper_.emplace(window_.get(), start);
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED));
   if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
@@ -84,6 +85,7 @@ WindowHost::~WindowHost() {
   SDL_StopTextInput();
   texture_.reset();
   renderer_.reset();
+  keeper_.reset();
   window_.reset();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -93,7 +95,7 @@ void WindowHost::service(platform::PitTime now) {
   // frame loops look for it right after the tick; a key that came in later, while the frame's
   // release wait polls, would be taken and thrown away there.
   const platform::PitTime tick = now / platform::kPitPerTick;
-  const bool closeRequested = tick != inputTick_ && handOverInput();
+  const bool closeRequested = tick != inputTick_ && handOverInput(tick * platform::kPitPerTick);
   inputTick_ = tick;
   const bool changed = pc_.vga.generation() != shownGeneration_;
   if ((changed || forcePresent_) && now - lastPresent_ >= kFramePeriod) {
@@ -106,7 +108,7 @@ void WindowHost::service(platform::PitTime now) {
   }
 }
 
-bool WindowHost::handOverInput() {
+bool WindowHost::handOverInput(platform::PitTime tickStart) {
   bool closeRequested = false;
   std::array<bool, 2> buttonChanged{};
   SDL_Event event;
@@ -122,6 +124,7 @@ bool WindowHost::handOverInput() {
     handleEvent(event);
   }
   flushPendingKey();
+  controller_.handOver(tickStart);
   return closeRequested;
 }
 
@@ -176,6 +179,7 @@ void WindowHost::handleEvent(const SDL_Event& event) {
       }
       break;
     default:
+      controller_.handle(event);
       break;
   }
 }

@@ -9,7 +9,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "host/sdl_controller.hpp"
 #include "host/sdl_keys.hpp"
+#include "host/window_settings.hpp"
 #include "platform/machine.hpp"
 #include "platform/pc.hpp"
 
@@ -29,7 +31,9 @@ struct SdlDeleter {
 
 class WindowHost final : public platform::HostHooks {
  public:
-  WindowHost(platform::Pc& pc, int scale, bool fullscreen);
+  WindowHost(platform::Pc& pc, int scale, bool fullscreen)
+      : WindowHost(pc, WindowPlacement::scaled(scale, fullscreen)) {}
+  WindowHost(platform::Pc& pc, const WindowPlacement& start);
   ~WindowHost() override;
   WindowHost(const WindowHost&) = delete;
   WindowHost& operator=(const WindowHost&) = delete;
@@ -42,8 +46,11 @@ class WindowHost final : public platform::HostHooks {
   // Draws the screen into the window at once (also used by the benchmark).
   void present();
 
+  // Size, position and full screen now, for the next run.
+  WindowPlacement placement() const { return keeper_->current(); }
+
  private:
-  bool handOverInput();  // true when the window was asked to close
+  bool handOverInput(platform::PitTime tickStart);  // true when the window was asked to close
   bool nextEvent(SDL_Event& event);
   void handleEvent(const SDL_Event& event);
   void handleKeyDown(const SDL_KeyboardEvent& key);
@@ -58,7 +65,9 @@ class WindowHost final : public platform::HostHooks {
   void ensureTexture(int width, int height);
 
   platform::Pc& pc_;
+  SdlController controller_{pc_};
   std::unique_ptr<SDL_Window, SdlDeleter> window_;
+  std::optional<PlacementKeeper> keeper_;
   std::unique_ptr<SDL_Renderer, SdlDeleter> renderer_;
   std::unique_ptr<SDL_Texture, SdlDeleter> texture_;
   int textureWidth_ = 0;

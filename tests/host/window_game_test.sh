@@ -34,7 +34,8 @@ fail() {
 source "$(dirname "$0")/xvfb_support.sh"
 start_xvfb || fail "Xvfb did not start"
 
-SDL_AUDIODRIVER=dummy "$game" --seed "$seed" --scale 2 --save-dir "$work/save" \
+# The window keeps its placement in the configuration folder: a fresh one, not the user's.
+XDG_CONFIG_HOME="$work/config" SDL_AUDIODRIVER=dummy "$game" --seed "$seed" --scale 2 --save-dir "$work/save" \
   --drive "D=$fixtures" >"$work/game.log" 2>&1 &
 game_pid=$!
 window=$(timeout 20 xdotool search --sync --name 'WTP1' | head -n 1)

@@ -15,7 +15,8 @@ trap cleanup EXIT
 source "$(dirname "$0")/xvfb_support.sh"
 start_xvfb || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 
-SDL_AUDIODRIVER=dummy "$demo" --scale 2 --save-dir "$work/save" >"$work/demo.log" 2>&1 &
+# The window keeps its placement in the configuration folder: a fresh one, not the user's.
+XDG_CONFIG_HOME="$work/config" SDL_AUDIODRIVER=dummy "$demo" --scale 2 --save-dir "$work/save" >"$work/demo.log" 2>&1 &
 demo_pid=$!
 window=$(timeout 20 xdotool search --sync --name 'WTP1' | head -n 1)
 sleep 1
