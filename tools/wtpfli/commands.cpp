@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "wtpfli/decode.hpp"
+#include "wtpfli/import.hpp"
 #include "wtpfli/indexed_png.hpp"
 
 namespace wtp1::fli {
@@ -20,6 +21,8 @@ constexpr std::string_view kSynopsis =
     "usage: wtpfli info FILE\n"
     "       wtpfli encode IN_DIR OUT.FLI [--speed JIFFIES]\n"
     "       wtpfli decode FILE OUT_DIR [--frames N]\n"
+    "       wtpfli import INPUT OUT.FLI [--fit crop|pad] [--start SECONDS] [--length SECONDS]\n"
+    "                     [--dither LEVEL] [--keep DISTANCE] [--force] [--quiet]\n"
     "       wtpfli --help\n";
 
 constexpr std::string_view kDetails =
@@ -27,6 +30,11 @@ constexpr std::string_view kDetails =
     "encode  IN_DIR/0001.png, 0002.png, ...: 320x200 palette PNGs, one a frame; the FLI plays\n"
     "        them in a loop (speed in 1/70 s, default 4)\n"
     "decode  not available yet\n"
+    "import  a video file (MP4, WebM, MKV, MOV, AVI, GIF, APNG, ...) into an FLI: fitted to\n"
+    "        the 4:3 screen (crop by default, or pad with black bars), one frame a timer tick,\n"
+    "        up to 60 s unless --length says; 256 colours, a new palette where the scene\n"
+    "        changes; dither level 0..1 (default 0.5); pixels that changed by at most\n"
+    "        DISTANCE (0..255, default 6) keep their colour index\n"
     "exit status: 0 done, 1 refused or failed (reason on stderr), 2 bad usage\n";
 
 std::string chunkName(std::uint16_t type) {
@@ -205,6 +213,7 @@ int runWtpfli(std::span<const std::string_view> args, std::ostream& out, std::os
     }
     if (command == "encode") return runEncode(rest, out, err);
     if (command == "decode") return runDecode(rest, err);
+    if (command == "import") return runImport(rest, out, err);
   } catch (const std::exception& failure) {
     err << "wtpfli: " << failure.what() << "\n";
     return kExitFailed;
