@@ -23,7 +23,8 @@ constexpr std::size_t kPictureBytes = 320 * 200 * 3;
 std::string encoderFor(const fs::path& file) {
   const std::string ext = file.extension().string();
   if (ext == ".mp4") return "-c:v libx264 -pix_fmt yuv420p -preset veryfast";
-  if (ext == ".webm") return "-c:v libvpx-vp9 -pix_fmt yuv420p -deadline realtime -cpu-used 8 -b:v 1M";
+  if (ext == ".webm")
+    return "-c:v libvpx-vp9 -pix_fmt yuv420p -deadline realtime -cpu-used 8 -b:v 1M";
   if (ext == ".gif") return "";
   throw std::invalid_argument("no encoder set for " + ext);
 }
@@ -37,7 +38,8 @@ bool haveFfmpeg() {
 void runFfmpeg(const std::string& arguments) {
   const std::string command = "ffmpeg -nostdin -v error -y " + arguments + " 2>&1";
   const int status = std::system(command.c_str());
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("failed: " + command);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error("failed: " + command);
 }
 
 void makeClip(const fs::path& file, const std::string& source, double seconds,

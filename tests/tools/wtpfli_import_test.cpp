@@ -71,14 +71,16 @@ fs::path byHand(const fs::path& work, const std::vector<RgbPicture>& reference) 
 }
 
 TEST_F(WtpfliImportTest, ANaturalClipLooksBetterThanThePaletteRouteByHandAndIsNoLarger) {
-  const double seconds = std::getenv("WTP1_IMPORT_SECONDS") ? std::atof(std::getenv("WTP1_IMPORT_SECONDS")) : 2.0;
+  const double seconds =
+      std::getenv("WTP1_IMPORT_SECONDS") ? std::atof(std::getenv("WTP1_IMPORT_SECONDS")) : 2.0;
   const fs::path clip = at("zoom.mp4");
   test::makeClip(clip, "mandelbrot=s=640x480:rate=25", seconds);
   const fs::path fli = at("ZOOM.FLI");
   const CommandResult result = wtpfli({"import", clip.string(), fli.string()});
   ASSERT_EQ(result.status, 0) << result.err;
   const auto decoded = test::decodedThroughPlayer(fli);
-  const auto reference = test::atTicks(test::ffmpegFrames(clip), 25, static_cast<int>(decoded.size()));
+  const auto reference =
+      test::atTicks(test::ffmpegFrames(clip), 25, static_cast<int>(decoded.size()));
   ASSERT_EQ(decoded.size(), static_cast<std::size_t>(ticksIn(seconds)));
   const fs::path hand = byHand(folder_.root(), reference);
   const double ours = test::psnr(decoded, reference);

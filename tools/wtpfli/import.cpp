@@ -76,7 +76,8 @@ class SceneBuffer {
 
 }  // namespace
 
-std::variant<ImportOptions, std::string> parseImportOptions(std::span<const std::string_view> args) {
+std::variant<ImportOptions, std::string> parseImportOptions(
+    std::span<const std::string_view> args) {
   ImportOptions options;
   std::vector<std::string_view> files;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -105,7 +106,8 @@ std::variant<ImportOptions, std::string> parseImportOptions(std::span<const std:
       if (!value || *value != std::floor(*value)) return "--keep takes a whole number 0..255";
       options.remap.keepDistance = static_cast<int>(*value);
     } else if (word.starts_with("--")) {
-      return "import does not know " + std::string(word) + (hasValue ? "" : " (or it lacks its value)");
+      return "import does not know " + std::string(word) +
+             (hasValue ? "" : " (or it lacks its value)");
     } else {
       files.push_back(word);
     }

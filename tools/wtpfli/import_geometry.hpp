@@ -10,7 +10,7 @@ namespace wtp1::fli {
 enum class Fit : std::uint8_t { crop, pad };
 
 struct SourceShape {
-  int width = 0;   // coded pixels
+  int width = 0;  // coded pixels
   int height = 0;
   int sarNum = 1;  // sample aspect ratio (width of a pixel over its height); 0 means 1
   int sarDen = 1;

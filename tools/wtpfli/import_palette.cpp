@@ -46,7 +46,8 @@ CoarseHistogram CoarseHistogram::of(std::span<const std::uint8_t> rgb) {
   CoarseHistogram histogram;
   std::array<std::uint32_t, kBoxes> counts{};
   for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
-    ++counts[static_cast<std::size_t>((rgb[i] >> 5) << 6 | (rgb[i + 1] >> 5) << 3 | rgb[i + 2] >> 5)];
+    ++counts[static_cast<std::size_t>((rgb[i] >> 5) << 6 | (rgb[i + 1] >> 5) << 3 |
+                                      rgb[i + 2] >> 5)];
   }
   const auto pixels = static_cast<float>(std::max<std::size_t>(1, rgb.size() / 3));
   for (std::size_t b = 0; b < counts.size(); ++b) {
@@ -57,7 +58,8 @@ CoarseHistogram CoarseHistogram::of(std::span<const std::uint8_t> rgb) {
 
 double CoarseHistogram::distance(const CoarseHistogram& other) const {
   double total = 0;
-  for (std::size_t b = 0; b < shares_.size(); ++b) total += std::fabs(shares_[b] - other.shares_[b]);
+  for (std::size_t b = 0; b < shares_.size(); ++b)
+    total += std::fabs(shares_[b] - other.shares_[b]);
   return total / 2;
 }
 
@@ -70,8 +72,7 @@ void CoarseHistogram::blend(const CoarseHistogram& other, int count) {
 
 const std::vector<Rgb>& markColourCandidates() {
   static const std::vector<Rgb> candidates = {
-      {63, 63, 63}, {63, 63, 8}, {8, 63, 63}, {63, 8, 63},
-      {63, 36, 36}, {36, 63, 36}, {40, 40, 63},
+      {63, 63, 63}, {63, 63, 8}, {8, 63, 63}, {63, 8, 63}, {63, 36, 36}, {36, 63, 36}, {40, 40, 63},
   };
   return candidates;
 }

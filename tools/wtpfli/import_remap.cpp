@@ -13,14 +13,14 @@ namespace {
 
 constexpr std::size_t kErrorWidth = (kWidth + 2) * 3;
 // Error carried into a pixel is capped, so that a long dark or light area does not pile it up.
-constexpr float kMaxCarriedError = 48.0f;
+constexpr int kMaxCarriedError = 48;
+// Errors are kept in fixed point: the dither level in 1/256, the shares in 1/16.
+constexpr int kDitherOne = 256;
+constexpr int kErrorShift = 12;
+constexpr int kErrorHalf = 1 << (kErrorShift - 1);
 
 std::size_t sixBitKey(int red, int green, int blue) {
   return static_cast<std::size_t>((red >> 2) << 12 | (green >> 2) << 6 | (blue >> 2));
-}
-
-int clampChannel(float value) {
-  return std::clamp(static_cast<int>(std::lround(value)), 0, 255);
 }
 
 }  // namespace
@@ -38,6 +38,7 @@ NearestColour::NearestColour(const Palette& palette, std::span<const std::uint8_
   for (std::size_t i = 0; i < palette.size(); ++i) {
     for (std::size_t c = 0; c < 3; ++c) eightBit_[i][c] = eightBitFromSix(palette[i][c]);
   }
+  std::ranges::stable_sort(allowed_, {}, [this](std::uint8_t i) { return eightBit_[i][0]; });
 }
 
 std::uint8_t NearestColour::of(int red, int green, int blue) {
@@ -50,17 +51,27 @@ std::uint8_t NearestColour::of(int red, int green, int blue) {
   return static_cast<std::uint8_t>(entry);
 }
 
+// The entries lie sorted by red: the search goes outwards from the wanted red and stops on
+// each side where the red difference alone is no better than the best found.
 std::uint8_t NearestColour::search(int red, int green, int blue) const {
+  const auto start = std::ranges::lower_bound(allowed_, red, {},
+                                              [this](std::uint8_t i) { return eightBit_[i][0]; });
   std::uint8_t best = allowed_.front();
   int bestDistance = std::numeric_limits<int>::max();
-  for (const std::uint8_t i : allowed_) {
+  const auto consider = [&](std::uint8_t i) {
     const auto& c = eightBit_[i];
-    const int d = (c[0] - red) * (c[0] - red) + (c[1] - green) * (c[1] - green) +
-                  (c[2] - blue) * (c[2] - blue);
+    const int dr = (c[0] - red) * (c[0] - red);
+    if (dr >= bestDistance) return false;
+    const int d = dr + (c[1] - green) * (c[1] - green) + (c[2] - blue) * (c[2] - blue);
     if (d < bestDistance) {
       best = i;
       bestDistance = d;
     }
+    return true;
+  };
+  for (auto up = start; up != allowed_.end() && consider(*up); ++up) {
+  }
+  for (auto down = start; down != allowed_.begin() && consider(*(down - 1)); --down) {
   }
   return best;
 }
@@ -82,14 +93,16 @@ StableRemapper::StableRemapper(const Palette& palette, int reserved, RemapSettin
       nearest_(palette, allEntriesBut(reserved)),
       indexes_(kPixelCount, 0),
       chosenFrom_(kPixelCount * 3, 0),
-      errorHere_(kErrorWidth, 0.0f),
-      errorBelow_(kErrorWidth, 0.0f) {}
+      ditherLevel_(
+          static_cast<int>(std::lround(std::clamp(settings.dither, 0.0f, 1.0f) * kDitherOne))),
+      errorHere_(kErrorWidth, 0),
+      errorBelow_(kErrorWidth, 0) {}
 
 const std::vector<std::uint8_t>& StableRemapper::remap(std::span<const std::uint8_t> rgb) {
   if (rgb.size() != kPixelCount * 3) throw std::invalid_argument("a picture that is not 320x200");
-  std::ranges::fill(errorHere_, 0.0f);
+  std::ranges::fill(errorHere_, 0);
   for (int y = 0; y < kHeight; ++y) {
-    std::ranges::fill(errorBelow_, 0.0f);
+    std::ranges::fill(errorBelow_, 0);
     remapRow(rgb, y);
     std::swap(errorHere_, errorBelow_);
   }
@@ -99,34 +112,38 @@ const std::vector<std::uint8_t>& StableRemapper::remap(std::span<const std::uint
 
 void StableRemapper::remapRow(std::span<const std::uint8_t> rgb, int y) {
   const bool leftToRight = (y & 1) == 0;
-  const int step = leftToRight ? 1 : -1;
-  const float share = settings_.dither / 16.0f;
+  const int step = leftToRight ? 3 : -3;
   const auto& entries = nearest_.eightBit();
   for (int i = 0; i < kWidth; ++i) {
     const int x = leftToRight ? i : kWidth - 1 - i;
     const std::size_t pixel = static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x);
     const std::size_t at = pixel * 3;
-    const std::size_t e = static_cast<std::size_t>(x + 1) * 3;
+    const int e = (x + 1) * 3;
     const Rgb8 now = {rgb[at], rgb[at + 1], rgb[at + 2]};
-    const Rgb8 before = {chosenFrom_[at], chosenFrom_[at + 1], chosenFrom_[at + 2]};
-    std::array<float, 3> wanted{};
+    std::array<int, 3> wanted{};
     for (std::size_t c = 0; c < 3; ++c) {
-      wanted[c] = now[c] + std::clamp(errorHere_[e + c], -kMaxCarriedError, kMaxCarriedError);
+      const int carried =
+          std::clamp((errorHere_[static_cast<std::size_t>(e) + c] + kErrorHalf) >> kErrorShift,
+                     -kMaxCarriedError, kMaxCarriedError);
+      wanted[c] = now[c] + carried;
     }
+    const Rgb8 before = {chosenFrom_[at], chosenFrom_[at + 1], chosenFrom_[at + 2]};
     if (first_ || !keepsIndex(now, before, settings_.keepDistance)) {
-      indexes_[pixel] = nearest_.of(clampChannel(wanted[0]), clampChannel(wanted[1]),
-                                    clampChannel(wanted[2]));
+      indexes_[pixel] = nearest_.of(std::clamp(wanted[0], 0, 255), std::clamp(wanted[1], 0, 255),
+                                    std::clamp(wanted[2], 0, 255));
       std::copy(now.begin(), now.end(), chosenFrom_.begin() + static_cast<std::ptrdiff_t>(at));
     }
     const auto& got = entries[indexes_[pixel]];
     for (std::size_t c = 0; c < 3; ++c) {
-      const float error = (wanted[c] - static_cast<float>(got[c])) * share;
-      const auto ahead = static_cast<std::size_t>(static_cast<int>(e + c) + 3 * step);
-      const auto behind = static_cast<std::size_t>(static_cast<int>(e + c) - 3 * step);
+      // In 1/16 of a level, scaled by the dither level; the shares of 7, 3, 5 and 1 sixteenths.
+      const int error = (wanted[c] - got[c]) * ditherLevel_;
+      const auto here = static_cast<std::size_t>(e) + c;
+      const auto ahead = static_cast<std::size_t>(e + step) + c;
+      const auto behind = static_cast<std::size_t>(e - step) + c;
       errorHere_[ahead] += error * 7;
       errorBelow_[behind] += error * 3;
-      errorBelow_[e + c] += error * 5;
-      errorBelow_[ahead] += error * 1;
+      errorBelow_[here] += error * 5;
+      errorBelow_[ahead] += error;
     }
   }
 }

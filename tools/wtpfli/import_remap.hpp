@@ -13,7 +13,7 @@
 namespace wtp1::fli {
 
 struct RemapSettings {
-  float dither = 0.5f;    // share of each pixel's error handed on to its neighbours, 0..1
+  float dither = 0.5f;   // share of each pixel's error handed on to its neighbours, 0..1
   int keepDistance = 6;  // largest change of any 8-bit channel that keeps the index
 };
 
@@ -54,9 +54,10 @@ class StableRemapper {
   std::vector<std::uint8_t> indexes_;
   std::vector<std::uint8_t> chosenFrom_;  // each pixel's colour when its index was set
   bool first_ = true;
+  int ditherLevel_;
   // Errors for this row and the next, 3 channels, with a pixel of margin on both sides.
-  std::vector<float> errorHere_;
-  std::vector<float> errorBelow_;
+  std::vector<int> errorHere_;
+  std::vector<int> errorBelow_;
 };
 
 }  // namespace wtp1::fli

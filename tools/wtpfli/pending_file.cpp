@@ -26,7 +26,8 @@ mode_t usualMode() {
 
 }  // namespace
 
-PendingFile::PendingFile(const fs::path& target, bool replace) : target_(target), replace_(replace) {
+PendingFile::PendingFile(const fs::path& target, bool replace)
+    : target_(target), replace_(replace) {
   std::error_code ec;
   if (fs::is_directory(target, ec)) throw targetError(target, "a folder");
   if (!replace && fs::exists(fs::symlink_status(target, ec))) {
@@ -35,7 +36,8 @@ PendingFile::PendingFile(const fs::path& target, bool replace) : target_(target)
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   std::string name = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
   fd_ = ::mkstemp(name.data());
-  if (fd_ < 0) throw targetError(target, std::string("cannot write there (") + std::strerror(errno) + ")");
+  if (fd_ < 0)
+    throw targetError(target, std::string("cannot write there (") + std::strerror(errno) + ")");
   temporary_ = name;
   ::fchmod(fd_, usualMode());
 }
@@ -50,7 +52,8 @@ void PendingFile::write(std::span<const std::uint8_t> bytes) {
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw targetError(target_, std::string("cannot write (") + std::strerror(errno) + ")");
+    if (n <= 0)
+      throw targetError(target_, std::string("cannot write (") + std::strerror(errno) + ")");
     done += static_cast<std::size_t>(n);
   }
 }
@@ -63,7 +66,8 @@ void PendingFile::commit() {
   fd_ = -1;
   if (replace_) {
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-      throw targetError(target_, std::string("cannot put it in place (") + std::strerror(errno) + ")");
+      throw targetError(target_,
+                        std::string("cannot put it in place (") + std::strerror(errno) + ")");
     }
   } else {
     // A link fails when the target appeared meanwhile, so nothing is replaced.

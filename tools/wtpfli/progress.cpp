@@ -32,8 +32,8 @@ void ProgressBar::update(int done, int total) {
   const int filled = total > 0 ? std::min(kBarWidth, done * kBarWidth / total) : 0;
   line.append(static_cast<std::size_t>(filled), '#');
   line.append(static_cast<std::size_t>(kBarWidth - filled), '.');
-  line += "] " + std::to_string(done) + " of " + (total > 0 ? std::to_string(total) : "?") +
-          " frames";
+  line +=
+      "] " + std::to_string(done) + " of " + (total > 0 ? std::to_string(total) : "?") + " frames";
   const double elapsed = std::chrono::duration<double>(now - started_).count();
   if (total > 0 && done > 0) {
     line += ", " + minutesAndSeconds(elapsed * (total - done) / done) + " left";

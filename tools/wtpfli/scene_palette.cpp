@@ -11,6 +11,12 @@ namespace {
 
 // Posterised to 6 bits a channel: the quantiser then places its colours where the VGA can.
 constexpr int kVgaBitsDropped = 2;
+// libimagequant's trade of time for quality, 1 (slow) to 10; 4 is its own default.
+constexpr int kSpeed = 4;
+
+// The colour counts take every other pixel of every other row: a video's neighbouring pixels
+// are alike, and the quantiser's time grows with the pixels it counts.
+constexpr int kSampleStep = 2;
 
 struct RowSource {
   std::span<const std::uint8_t> rgb;
@@ -18,9 +24,9 @@ struct RowSource {
 
 void readRow(liq_color rowOut[], int row, int width, void* user) {
   const auto& source = *static_cast<const RowSource*>(user);
-  const auto start = static_cast<std::size_t>(row) * static_cast<std::size_t>(width) * 3;
+  const auto start = static_cast<std::size_t>(row * kSampleStep) * kWidth * 3;
   for (int x = 0; x < width; ++x) {
-    const std::size_t at = start + static_cast<std::size_t>(x) * 3;
+    const std::size_t at = start + static_cast<std::size_t>(x * kSampleStep) * 3;
     rowOut[x] = liq_color{source.rgb[at], source.rgb[at + 1], source.rgb[at + 2], 255};
   }
 }
@@ -45,7 +51,8 @@ void ScenePalette::HistogramFree::operator()(liq_histogram* histogram) const {
 ScenePalette::ScenePalette(int colours) : attr_(liq_attr_create()) {
   if (!attr_) throw std::bad_alloc();
   if (liq_set_max_colors(attr_.get(), colours) != LIQ_OK ||
-      liq_set_min_posterization(attr_.get(), kVgaBitsDropped) != LIQ_OK) {
+      liq_set_min_posterization(attr_.get(), kVgaBitsDropped) != LIQ_OK ||
+      liq_set_speed(attr_.get(), kSpeed) != LIQ_OK) {
     throw std::invalid_argument("a palette size outside 2..256");
   }
   histogram_.reset(liq_histogram_create(attr_.get()));
@@ -57,8 +64,8 @@ ScenePalette::~ScenePalette() = default;
 void ScenePalette::add(std::span<const std::uint8_t> rgb) {
   if (rgb.size() != kPixelCount * 3) throw std::invalid_argument("a picture that is not 320x200");
   RowSource source{rgb};
-  const std::unique_ptr<liq_image, ImageFree> image(
-      liq_image_create_custom(attr_.get(), readRow, &source, kWidth, kHeight, 0));
+  const std::unique_ptr<liq_image, ImageFree> image(liq_image_create_custom(
+      attr_.get(), readRow, &source, kWidth / kSampleStep, kHeight / kSampleStep, 0));
   if (!image || liq_histogram_add_image(histogram_.get(), attr_.get(), image.get()) != LIQ_OK) {
     throw std::runtime_error("the quantiser refused a picture");
   }

@@ -161,8 +161,8 @@ void PictureFitter::fitInto(AVFrame& frame, std::vector<std::uint8_t>& screen) {
     }
   }
   screen.assign(kPixelCount * 3, 0);
-  placeTurned(turnedRgb_, plan.scaledWidth, plan.scaledHeight, plan.clockwise, screen,
-              plan.destX, plan.destY);
+  placeTurned(turnedRgb_, plan.scaledWidth, plan.scaledHeight, plan.clockwise, screen, plan.destX,
+              plan.destY);
 }
 
 }  // namespace wtp1::fli
