@@ -13,6 +13,9 @@ packages=(
   espeak-ng          # the spoken sound effects, generated at build time
   clang libclang-rt-14-dev  # the fuzz targets: libFuzzer and the sanitizer run-times
   time               # scripts/measure-game.sh: CPU and peak memory of a run
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev  # wtpfli import and export
+  libimagequant-dev  # wtpfli import: the palettes
+  ffmpeg             # the import tests make their clips with it
 )
 
 missing=()

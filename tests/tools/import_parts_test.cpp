@@ -315,7 +315,9 @@ TEST(ImportRemap, StillPartsKeepTheirIndexesFrameAfterFrame) {
     for (int x = 0; x < kWidth; ++x) {
       const bool touched = y >= 80 && y < 120 && ((x >= 40 && x < 80) || (x >= 200 && x < 240));
       const auto p = static_cast<std::size_t>(y) * kWidth + x;
-      if (!touched) ASSERT_EQ(moved[p], first[p]) << x << "," << y;
+      if (!touched) {
+        ASSERT_EQ(moved[p], first[p]) << x << "," << y;
+      }
     }
   }
   EXPECT_NE(moved, first);

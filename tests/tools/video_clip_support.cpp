@@ -23,8 +23,9 @@ constexpr std::size_t kPictureBytes = 320 * 200 * 3;
 std::string encoderFor(const fs::path& file) {
   const std::string ext = file.extension().string();
   if (ext == ".mp4") return "-c:v libx264 -pix_fmt yuv420p -preset veryfast";
-  if (ext == ".webm")
-    return "-c:v libvpx-vp9 -pix_fmt yuv420p -deadline realtime -cpu-used 8 -b:v 1M";
+  if (ext == ".webm") return "-c:v libvpx -pix_fmt yuv420p -deadline realtime -b:v 2M";
+  if (ext == ".mkv")
+    return "-c:v libvpx-vp9 -pix_fmt yuv420p -deadline realtime -cpu-used 8 -b:v 2M";
   if (ext == ".gif") return "";
   throw std::invalid_argument("no encoder set for " + ext);
 }
@@ -44,7 +45,7 @@ void runFfmpeg(const std::string& arguments) {
 
 void makeClip(const fs::path& file, const std::string& source, double seconds,
               const std::string& extraOutputOptions) {
-  runFfmpeg("-f lavfi -i " + source + " -t " + std::to_string(seconds) + " " + encoderFor(file) +
+  runFfmpeg("-f lavfi -i '" + source + "' -t " + std::to_string(seconds) + " " + encoderFor(file) +
             " " + extraOutputOptions + " " + file.string());
 }
 
@@ -64,22 +65,31 @@ std::vector<RgbPicture> ffmpegFrames(const fs::path& clip, const std::string& fi
   return frames;
 }
 
-int sourceFrameAtTick(int tick, double rate) {
-  return static_cast<int>(std::floor((tick / kTicksPerSecond + kTimeStampSlack) * rate));
+int sourceFrameAtTick(int tick, double rate, double start) {
+  return static_cast<int>(std::floor((start + tick / kTicksPerSecond + kTimeStampSlack) * rate));
 }
 
-std::vector<RgbPicture> atTicks(const std::vector<RgbPicture>& frames, double rate, int ticks) {
+std::vector<RgbPicture> atTicks(const std::vector<RgbPicture>& frames, double rate, int ticks,
+                                double start) {
   std::vector<RgbPicture> picked;
   for (int k = 0; k < ticks; ++k) {
-    const auto index = static_cast<std::size_t>(sourceFrameAtTick(k, rate));
+    const auto index = static_cast<std::size_t>(sourceFrameAtTick(k, rate, start));
     picked.push_back(frames.at(std::min(index, frames.size() - 1)));
   }
   return picked;
 }
 
+std::vector<IndexedFrame> indexedThroughPlayer(const fs::path& fli) {
+  std::vector<IndexedFrame> frames;
+  const DecodeResult result =
+      decodeWithPlayer(fli, 0, [&](int, const IndexedFrame& frame) { frames.push_back(frame); });
+  if (!result.complete) throw std::runtime_error(fli.string() + ": " + result.reason);
+  return frames;
+}
+
 std::vector<RgbPicture> decodedThroughPlayer(const fs::path& fli) {
   std::vector<RgbPicture> pictures;
-  const DecodeResult result = decodeWithPlayer(fli, 0, [&](int, const IndexedFrame& frame) {
+  for (const IndexedFrame& frame : indexedThroughPlayer(fli)) {
     RgbPicture rgb(kPictureBytes);
     for (std::size_t p = 0; p < frame.pixels.size(); ++p) {
       for (std::size_t c = 0; c < 3; ++c) {
@@ -87,8 +97,7 @@ std::vector<RgbPicture> decodedThroughPlayer(const fs::path& fli) {
       }
     }
     pictures.push_back(std::move(rgb));
-  });
-  if (!result.complete) throw std::runtime_error(fli.string() + ": " + result.reason);
+  }
   return pictures;
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "fli/fli_writer.hpp"
+
 namespace wtp1::fli::test {
 
 using RgbPicture = std::vector<std::uint8_t>;  // 320x200 RGB, row by row
@@ -25,11 +27,16 @@ void makeClip(const std::filesystem::path& file, const std::string& source, doub
 std::vector<RgbPicture> ffmpegFrames(const std::filesystem::path& clip,
                                      const std::string& filter = "scale=320:200");
 
-// The source frame on screen at a tick, for a clip of `rate` frames a second from 0.
-int sourceFrameAtTick(int tick, double rate);
+// The source frame on screen at a tick, for a clip of `rate` frames a second from 0 whose
+// ticks start at `start` seconds.
+int sourceFrameAtTick(int tick, double rate, double start = 0);
 
 // The reference frames picked at ticks 0 .. ticks-1.
-std::vector<RgbPicture> atTicks(const std::vector<RgbPicture>& frames, double rate, int ticks);
+std::vector<RgbPicture> atTicks(const std::vector<RgbPicture>& frames, double rate, int ticks,
+                                double start = 0);
+
+// One pass of an FLI file through the game's player, as its indexes and palettes.
+std::vector<IndexedFrame> indexedThroughPlayer(const std::filesystem::path& fli);
 
 // One pass of an FLI file through the game's player, as RGB of its 6-bit DAC.
 std::vector<RgbPicture> decodedThroughPlayer(const std::filesystem::path& fli);

@@ -19,8 +19,9 @@ int roundedAtLeastOne(double value) {
   return std::max(1, static_cast<int>(std::lround(value)));
 }
 
-// A centred span of `kept` out of `whole`, starting on an even pixel for subsampled chroma.
-int centredEvenStart(int whole, int kept) {
+// A centred span of `kept` out of `whole`, from an even pixel: an odd start would shift the
+// colour of subsampled chroma a pixel against the brightness.
+int centredStart(int whole, int kept) {
   return ((whole - kept) / 2) & ~1;
 }
 
@@ -56,8 +57,8 @@ FitPlan planFit(const SourceShape& source, Fit fit) {
     } else {
       plan.cropHeight = std::min(source.height, roundedAtLeastOne(source.height * kept));
     }
-    plan.cropLeft = centredEvenStart(source.width, plan.cropWidth);
-    plan.cropTop = centredEvenStart(source.height, plan.cropHeight);
+    plan.cropLeft = centredStart(source.width, plan.cropWidth);
+    plan.cropTop = centredStart(source.height, plan.cropHeight);
   } else if (wider) {
     plan.destHeight = std::min(kHeight, roundedAtLeastOne(kHeight * kScreenAspect / shownAspect));
   } else {

@@ -35,6 +35,9 @@ int clockwiseOfDisplayMatrix(const std::int32_t* matrix) {
 }
 
 VideoReader::VideoReader(const fs::path& file) : file_(file) {
+  // The libraries' own messages would come between the progress bar and the one line of a
+  // refusal.
+  av_log_set_level(AV_LOG_QUIET);
   if (fs::is_directory(file)) throw fileError(file, "a folder, not a video file");
   AVFormatContext* opened = nullptr;
   if (const int code = avformat_open_input(&opened, file.c_str(), nullptr, nullptr); code < 0) {
