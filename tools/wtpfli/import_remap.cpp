@@ -19,18 +19,7 @@ constexpr int kDitherOne = 256;
 constexpr int kErrorShift = 12;
 constexpr int kErrorHalf = 1 << (kErrorShift - 1);
 
-std::size_t sixBitKey(int red, int green, int blue) {
-  return static_cast<std::size_t>((red >> 2) << 12 | (green >> 2) << 6 | (blue >> 2));
-}
-
 }  // namespace
-
-bool keepsIndex(const Rgb8& now, const Rgb8& whenChosen, int keepDistance) {
-  for (std::size_t c = 0; c < 3; ++c) {
-    if (std::abs(now[c] - whenChosen[c]) > keepDistance) return false;
-  }
-  return true;
-}
 
 NearestColour::NearestColour(const Palette& palette, std::span<const std::uint8_t> allowed)
     : allowed_(allowed.begin(), allowed.end()), known_(1 << 18, -1) {
@@ -41,14 +30,11 @@ NearestColour::NearestColour(const Palette& palette, std::span<const std::uint8_
   std::ranges::stable_sort(allowed_, {}, [this](std::uint8_t i) { return eightBit_[i][0]; });
 }
 
-std::uint8_t NearestColour::of(int red, int green, int blue) {
-  std::int16_t& entry = known_[sixBitKey(red, green, blue)];
-  if (entry < 0) {
-    entry = search(eightBitFromSix(static_cast<std::uint8_t>(red >> 2)),
-                   eightBitFromSix(static_cast<std::uint8_t>(green >> 2)),
-                   eightBitFromSix(static_cast<std::uint8_t>(blue >> 2)));
-  }
-  return static_cast<std::uint8_t>(entry);
+// Each 6-bit colour stands for the 8-bit colour the VGA makes of it.
+std::uint8_t NearestColour::lookUp(int red, int green, int blue) const {
+  return search(eightBitFromSix(static_cast<std::uint8_t>(red >> 2)),
+                eightBitFromSix(static_cast<std::uint8_t>(green >> 2)),
+                eightBitFromSix(static_cast<std::uint8_t>(blue >> 2)));
 }
 
 // The entries lie sorted by red: the search goes outwards from the wanted red and stops on
@@ -114,36 +100,38 @@ void StableRemapper::remapRow(std::span<const std::uint8_t> rgb, int y) {
   const bool leftToRight = (y & 1) == 0;
   const int step = leftToRight ? 3 : -3;
   const auto& entries = nearest_.eightBit();
+  const std::size_t rowStart = static_cast<std::size_t>(y) * kWidth;
+  const std::uint8_t* source = rgb.data() + rowStart * 3;
+  std::uint8_t* chosenFrom = chosenFrom_.data() + rowStart * 3;
+  std::uint8_t* indexes = indexes_.data() + rowStart;
+  int* here = errorHere_.data();
+  int* below = errorBelow_.data();
+  const int keep = first_ ? -1 : settings_.keepDistance;
   for (int i = 0; i < kWidth; ++i) {
     const int x = leftToRight ? i : kWidth - 1 - i;
-    const std::size_t pixel = static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x);
-    const std::size_t at = pixel * 3;
-    const int e = (x + 1) * 3;
-    const Rgb8 now = {rgb[at], rgb[at + 1], rgb[at + 2]};
-    std::array<int, 3> wanted{};
-    for (std::size_t c = 0; c < 3; ++c) {
-      const int carried =
-          std::clamp((errorHere_[static_cast<std::size_t>(e) + c] + kErrorHalf) >> kErrorShift,
-                     -kMaxCarriedError, kMaxCarriedError);
-      wanted[c] = now[c] + carried;
+    const int at = x * 3;
+    const int e = at + 3;  // the error arrays have a pixel of margin on the left
+    int wanted[3];
+    for (int c = 0; c < 3; ++c) {
+      const int carried = std::clamp((here[e + c] + kErrorHalf) >> kErrorShift, -kMaxCarriedError,
+                                     kMaxCarriedError);
+      wanted[c] = source[at + c] + carried;
     }
-    const Rgb8 before = {chosenFrom_[at], chosenFrom_[at + 1], chosenFrom_[at + 2]};
-    if (first_ || !keepsIndex(now, before, settings_.keepDistance)) {
-      indexes_[pixel] = nearest_.of(std::clamp(wanted[0], 0, 255), std::clamp(wanted[1], 0, 255),
-                                    std::clamp(wanted[2], 0, 255));
-      std::copy(now.begin(), now.end(), chosenFrom_.begin() + static_cast<std::ptrdiff_t>(at));
+    const Rgb8 now = {source[at], source[at + 1], source[at + 2]};
+    const Rgb8 before = {chosenFrom[at], chosenFrom[at + 1], chosenFrom[at + 2]};
+    if (!keepsIndex(now, before, keep)) {
+      indexes[x] = nearest_.of(std::clamp(wanted[0], 0, 255), std::clamp(wanted[1], 0, 255),
+                               std::clamp(wanted[2], 0, 255));
+      std::copy_n(source + at, 3, chosenFrom + at);
     }
-    const auto& got = entries[indexes_[pixel]];
-    for (std::size_t c = 0; c < 3; ++c) {
+    const auto& got = entries[indexes[x]];
+    for (int c = 0; c < 3; ++c) {
       // In 1/16 of a level, scaled by the dither level; the shares of 7, 3, 5 and 1 sixteenths.
-      const int error = (wanted[c] - got[c]) * ditherLevel_;
-      const auto here = static_cast<std::size_t>(e) + c;
-      const auto ahead = static_cast<std::size_t>(e + step) + c;
-      const auto behind = static_cast<std::size_t>(e - step) + c;
-      errorHere_[ahead] += error * 7;
-      errorBelow_[behind] += error * 3;
-      errorBelow_[here] += error * 5;
-      errorBelow_[ahead] += error;
+      const int error = (wanted[c] - got[static_cast<std::size_t>(c)]) * ditherLevel_;
+      here[e + step + c] += error * 7;
+      below[e - step + c] += error * 3;
+      below[e + c] += error * 5;
+      below[e + step + c] += error;
     }
   }
 }

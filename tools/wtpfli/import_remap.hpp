@@ -20,17 +20,29 @@ struct RemapSettings {
 using Rgb8 = std::array<std::uint8_t, 3>;
 
 // The keep rule for one pixel: its colour now against the colour it had when its index was set.
-bool keepsIndex(const Rgb8& now, const Rgb8& whenChosen, int keepDistance);
+inline bool keepsIndex(const Rgb8& now, const Rgb8& whenChosen, int keepDistance) {
+  for (std::size_t c = 0; c < 3; ++c) {
+    const int change = now[c] > whenChosen[c] ? now[c] - whenChosen[c] : whenChosen[c] - now[c];
+    if (change > keepDistance) return false;
+  }
+  return true;
+}
 
 // The nearest palette entry (squared distance of the 8-bit colours) among those allowed,
 // remembered for each 6-bit colour once looked up.
 class NearestColour {
  public:
   NearestColour(const Palette& palette, std::span<const std::uint8_t> allowed);
-  std::uint8_t of(int red, int green, int blue);
+  std::uint8_t of(int red, int green, int blue) {
+    std::int16_t& entry =
+        known_[static_cast<std::size_t>((red >> 2) << 12 | (green >> 2) << 6 | (blue >> 2))];
+    if (entry < 0) entry = lookUp(red, green, blue);
+    return static_cast<std::uint8_t>(entry);
+  }
   const std::array<std::array<int, 3>, 256>& eightBit() const { return eightBit_; }
 
  private:
+  std::uint8_t lookUp(int red, int green, int blue) const;
   std::uint8_t search(int red, int green, int blue) const;
 
   std::array<std::array<int, 3>, 256> eightBit_{};

@@ -14,9 +14,10 @@ constexpr int kVgaBitsDropped = 2;
 // libimagequant's trade of time for quality, 1 (slow) to 10; 4 is its own default.
 constexpr int kSpeed = 4;
 
-// The colour counts take every other pixel of every other row: a video's neighbouring pixels
-// are alike, and the quantiser's time grows with the pixels it counts.
-constexpr int kSampleStep = 2;
+// The colour counts take every fourth pixel of every fourth row: a video's neighbouring pixels
+// are alike, and the quantiser's time grows with the pixels it counts (a 4-second zoom: the
+// same PSNR within 0.1 dB as with every pixel, in a third of the time).
+constexpr int kSampleStep = 4;
 
 struct RowSource {
   std::span<const std::uint8_t> rgb;
