@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -49,7 +50,8 @@ void makeClip(const fs::path& file, const std::string& source, double seconds,
             " " + extraOutputOptions + " " + file.string());
 }
 
-std::vector<RgbPicture> ffmpegFrames(const fs::path& clip, const std::string& filter) {
+std::vector<RgbPicture> ffmpegFrames(const fs::path& clip, const std::string& filter,
+                                     std::size_t pictureBytes) {
   const fs::path raw = fs::path(clip) += ".rgb";
   runFfmpeg("-i " + clip.string() + " -vf " + filter + " -f rawvideo -pix_fmt rgb24 " +
             raw.string());
@@ -58,11 +60,21 @@ std::vector<RgbPicture> ffmpegFrames(const fs::path& clip, const std::string& fi
                                         std::istreambuf_iterator<char>());
   fs::remove(raw);
   std::vector<RgbPicture> frames;
-  for (std::size_t at = 0; at + kPictureBytes <= bytes.size(); at += kPictureBytes) {
+  for (std::size_t at = 0; at + pictureBytes <= bytes.size(); at += pictureBytes) {
     frames.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                        bytes.begin() + static_cast<std::ptrdiff_t>(at + kPictureBytes));
+                        bytes.begin() + static_cast<std::ptrdiff_t>(at + pictureBytes));
   }
   return frames;
+}
+
+std::string outputOf(const std::string& command) {
+  std::string text;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return text;
 }
 
 int sourceFrameAtTick(int tick, double rate, double start) {

@@ -23,9 +23,14 @@ void runFfmpeg(const std::string& arguments);
 void makeClip(const std::filesystem::path& file, const std::string& source, double seconds,
               const std::string& extraOutputOptions = "");
 
-// Every frame of the clip through ffmpeg's filter (scaling to 320x200 by default).
+// Every frame of the clip through ffmpeg's filter (scaling to 320x200 by default), as pictures
+// of `pictureBytes`.
 std::vector<RgbPicture> ffmpegFrames(const std::filesystem::path& clip,
-                                     const std::string& filter = "scale=320:200");
+                                     const std::string& filter = "scale=320:200",
+                                     std::size_t pictureBytes = 320 * 200 * 3);
+
+// What a command printed on its standard output.
+std::string outputOf(const std::string& command);
 
 // The source frame on screen at a tick, for a clip of `rate` frames a second from 0 whose
 // ticks start at `start` seconds.

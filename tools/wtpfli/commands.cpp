@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "wtpfli/decode.hpp"
+#include "wtpfli/export.hpp"
 #include "wtpfli/import.hpp"
 #include "wtpfli/indexed_png.hpp"
 
@@ -23,6 +24,7 @@ constexpr std::string_view kSynopsis =
     "       wtpfli decode FILE OUT_DIR [--frames N]\n"
     "       wtpfli import INPUT OUT.FLI [--fit crop|pad] [--start SECONDS] [--length SECONDS]\n"
     "                     [--dither LEVEL] [--keep DISTANCE] [--force] [--quiet]\n"
+    "       wtpfli export FILE.FLI OUT.gif|OUT.mp4|OUT.webm|OUT.png [--force]\n"
     "       wtpfli --help\n";
 
 constexpr std::string_view kDetails =
@@ -35,6 +37,8 @@ constexpr std::string_view kDetails =
     "        up to 60 s unless --length says; 256 colours, a new palette where the scene\n"
     "        changes; dither level 0..1 (default 0.5); pixels that changed by at most\n"
     "        DISTANCE (0..255, default 6) keep their colour index\n"
+    "export  one pass through the game's player, 320x240 (the 4:3 screen), at the header's\n"
+    "        speed: GIF, H.264 MP4, VP9 WebM or animated PNG\n"
     "exit status: 0 done, 1 refused or failed (reason on stderr), 2 bad usage\n";
 
 std::string chunkName(std::uint16_t type) {
@@ -214,6 +218,7 @@ int runWtpfli(std::span<const std::string_view> args, std::ostream& out, std::os
     if (command == "encode") return runEncode(rest, out, err);
     if (command == "decode") return runDecode(rest, err);
     if (command == "import") return runImport(rest, out, err);
+    if (command == "export") return runExport(rest, out, err);
   } catch (const std::exception& failure) {
     err << "wtpfli: " << failure.what() << "\n";
     return kExitFailed;
