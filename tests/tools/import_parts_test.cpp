@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "media/fli_decoder.hpp"
@@ -13,6 +15,7 @@
 #include "wtpfli/import_palette.hpp"
 #include "wtpfli/import_remap.hpp"
 #include "wtpfli/import_timing.hpp"
+#include "wtpfli/progress.hpp"
 
 namespace wtp1::fli {
 namespace {
@@ -340,6 +343,30 @@ TEST(ImportRemap, EveryColourFindsItsNearestAllowedEntry) {
        {Case{0, 0, 0, 0}, Case{250, 10, 10, 1}, Case{10, 240, 0, 2}, Case{0, 0, 200, 3},
         Case{255, 255, 255, 5}, Case{120, 130, 128, 5}, Case{60, 0, 0, 0}}) {
     EXPECT_EQ(nearest.of(c.r, c.g, c.b), c.want) << c.r << "," << c.g << "," << c.b;
+  }
+}
+
+TEST(ImportProgress, TheBarShowsFramesDoneOfHowManyOnlyWhereItIsShown) {
+  std::ostringstream hidden;
+  ProgressBar quiet(hidden, false);
+  quiet.update(5, 10);
+  quiet.finish();
+  EXPECT_EQ(hidden.str(), "");
+
+  struct Case {
+    int done, total;
+    std::string shows;
+  };
+  for (const Case& c : {Case{0, 0, "0 of ? frames"}, Case{3, 0, "3 of ? frames"},
+                        Case{10, 40, "[#######.......................] 10 of 40 frames, "},
+                        Case{40, 40, "] 40 of 40 frames, 0:00 left"}}) {
+    std::ostringstream terminal;
+    ProgressBar bar(terminal, true);
+    bar.update(c.done, c.total);
+    EXPECT_NE(terminal.str().find(c.shows), std::string::npos) << terminal.str();
+    EXPECT_EQ(terminal.str().front(), '\r');
+    bar.finish();
+    EXPECT_EQ(terminal.str().back(), '\r') << "the line is cleared at the end";
   }
 }
 

@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "fli/fli_examine.hpp"
 #include "fli/fli_format.hpp"
 #include "support/temp_folder.hpp"
 #include "video_clip_support.hpp"
 #include "wtpfli/commands.hpp"
+#include "wtpfli/import_palette.hpp"
 #include "wtpfli/import_timing.hpp"
 
 namespace wtp1::fli {
@@ -167,6 +169,34 @@ TEST_F(WtpfliImportTest, AClipMarkedAsTurnedIsShownTurned) {
   const double turned = test::psnr(decoded, test::atTicks(upright, 25, ticks));
   EXPECT_GE(turned, 27.0);
   EXPECT_GT(turned, test::psnr(decoded, test::atTicks(otherWay, 25, ticks)) + 6);
+}
+
+TEST_F(WtpfliImportTest, ACutGetsAPaletteOfItsOwnAtItsFirstFrameOnly) {
+  // One second of a warm test pattern, then one of a cold zoom.
+  const fs::path clip = at("cut.mp4");
+  test::makeClip(clip,
+                 "testsrc2=s=160x120:rate=25:d=1,hue=h=30[a];mandelbrot=s=160x120:rate=25,"
+                 "trim=duration=1,setpts=PTS-STARTPTS,hue=h=200[b];[a][b]concat[out0]",
+                 2.0);
+  const fs::path fli = at("CUT.FLI");
+  const CommandResult result = wtpfli({"import", clip.string(), fli.string()});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("(2 scenes)"), std::string::npos) << result.out;
+  std::ifstream in(fli, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  const FliInfo info = inspectFli(bytes);
+  std::vector<std::size_t> withColours;
+  for (std::size_t i = 0; i < info.frameCount; ++i) {
+    const auto& types = info.frames[i].chunkTypes;
+    if (std::ranges::find(types, chunk::kColour) != types.end()) withColours.push_back(i);
+  }
+  EXPECT_EQ(withColours, (std::vector<std::size_t>{0, static_cast<std::size_t>(ticksIn(1.0))}));
+  // The game draws in a colour of each palette that is not in its picture.
+  const auto frames = test::indexedThroughPlayer(fli);
+  for (const std::size_t first : withColours) {
+    const std::uint8_t drawing = drawingColourIndex(frames[first].palette);
+    EXPECT_EQ(std::ranges::count(frames[first].pixels, drawing), 0) << first;
+  }
 }
 
 TEST_F(WtpfliImportTest, StillPartsOfAClipKeepTheirIndexesInEveryFrame) {
