@@ -44,7 +44,8 @@ class SceneBuffer {
   explicit SceneBuffer(const RemapSettings& remap) : remap_(remap), palette_(kPictureColours) {}
 
   void add(std::vector<std::uint8_t> rgb, int ticks, const CoarseHistogram& histogram) {
-    palette_.add(rgb);
+    // Every other picture is enough for the scene's colours, at half the quantiser's time.
+    if (pictures_.size() % 2 == 0) palette_.add(rgb);
     mean_.blend(histogram, static_cast<int>(pictures_.size()));
     pictures_.push_back({std::move(rgb), ticks});
   }

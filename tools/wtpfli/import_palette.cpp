@@ -42,14 +42,22 @@ std::uint8_t drawingColourIndex(const Palette& palette) {
   return static_cast<std::uint8_t>(best);
 }
 
+// Every other pixel of every other row is enough to tell scenes and colours apart.
 CoarseHistogram CoarseHistogram::of(std::span<const std::uint8_t> rgb) {
+  constexpr std::size_t kStep = 2;
   CoarseHistogram histogram;
   std::array<std::uint32_t, kBoxes> counts{};
-  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
-    ++counts[static_cast<std::size_t>((rgb[i] >> 5) << 6 | (rgb[i + 1] >> 5) << 3 |
-                                      rgb[i + 2] >> 5)];
+  std::uint32_t counted = 0;
+  for (std::size_t y = 0; y < kHeight; y += kStep) {
+    for (std::size_t x = 0; x < kWidth; x += kStep) {
+      const std::size_t i = (y * kWidth + x) * 3;
+      if (i + 2 >= rgb.size()) break;
+      ++counts[static_cast<std::size_t>((rgb[i] >> 5) << 6 | (rgb[i + 1] >> 5) << 3 |
+                                        rgb[i + 2] >> 5)];
+      ++counted;
+    }
   }
-  const auto pixels = static_cast<float>(std::max<std::size_t>(1, rgb.size() / 3));
+  const auto pixels = static_cast<float>(std::max<std::uint32_t>(1, counted));
   for (std::size_t b = 0; b < counts.size(); ++b) {
     histogram.shares_[b] = static_cast<float>(counts[b]) / pixels;
   }

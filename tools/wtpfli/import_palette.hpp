@@ -21,6 +21,7 @@ class CoarseHistogram {
  public:
   static constexpr int kBoxes = 512;
 
+  // A 320x200 RGB picture.
   static CoarseHistogram of(std::span<const std::uint8_t> rgb);
 
   // Half the summed difference of the shares: 0 for the same colours, 1 for none in common.

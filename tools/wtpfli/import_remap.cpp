@@ -96,6 +96,23 @@ const std::vector<std::uint8_t>& StableRemapper::remap(std::span<const std::uint
   return indexes_;
 }
 
+namespace {
+
+int carried(int error) {
+  return std::clamp((error + kErrorHalf) >> kErrorShift, -kMaxCarriedError, kMaxCarriedError);
+}
+
+// One channel's error, in 1/16 of a level times the dither level: 7/16 to the next pixel of the
+// row, 3/16, 5/16 and 1/16 to the three below.
+void diffuse(int* here, int* below, int at, int step, int error) {
+  here[at + step] += error * 7;
+  below[at - step] += error * 3;
+  below[at] += error * 5;
+  below[at + step] += error;
+}
+
+}  // namespace
+
 void StableRemapper::remapRow(std::span<const std::uint8_t> rgb, int y) {
   const bool leftToRight = (y & 1) == 0;
   const int step = leftToRight ? 3 : -3;
@@ -107,32 +124,26 @@ void StableRemapper::remapRow(std::span<const std::uint8_t> rgb, int y) {
   int* here = errorHere_.data();
   int* below = errorBelow_.data();
   const int keep = first_ ? -1 : settings_.keepDistance;
-  for (int i = 0; i < kWidth; ++i) {
-    const int x = leftToRight ? i : kWidth - 1 - i;
+  int x = leftToRight ? 0 : kWidth - 1;
+  const int dx = leftToRight ? 1 : -1;
+  for (int i = 0; i < kWidth; ++i, x += dx) {
     const int at = x * 3;
     const int e = at + 3;  // the error arrays have a pixel of margin on the left
-    int wanted[3];
-    for (int c = 0; c < 3; ++c) {
-      const int carried = std::clamp((here[e + c] + kErrorHalf) >> kErrorShift, -kMaxCarriedError,
-                                     kMaxCarriedError);
-      wanted[c] = source[at + c] + carried;
-    }
     const Rgb8 now = {source[at], source[at + 1], source[at + 2]};
-    const Rgb8 before = {chosenFrom[at], chosenFrom[at + 1], chosenFrom[at + 2]};
-    if (!keepsIndex(now, before, keep)) {
-      indexes[x] = nearest_.of(std::clamp(wanted[0], 0, 255), std::clamp(wanted[1], 0, 255),
-                               std::clamp(wanted[2], 0, 255));
-      std::copy_n(source + at, 3, chosenFrom + at);
+    const int red = now[0] + carried(here[e]);
+    const int green = now[1] + carried(here[e + 1]);
+    const int blue = now[2] + carried(here[e + 2]);
+    if (!keepsIndex(now, {chosenFrom[at], chosenFrom[at + 1], chosenFrom[at + 2]}, keep)) {
+      indexes[x] =
+          nearest_.of(std::clamp(red, 0, 255), std::clamp(green, 0, 255), std::clamp(blue, 0, 255));
+      chosenFrom[at] = now[0];
+      chosenFrom[at + 1] = now[1];
+      chosenFrom[at + 2] = now[2];
     }
     const auto& got = entries[indexes[x]];
-    for (int c = 0; c < 3; ++c) {
-      // In 1/16 of a level, scaled by the dither level; the shares of 7, 3, 5 and 1 sixteenths.
-      const int error = (wanted[c] - got[static_cast<std::size_t>(c)]) * ditherLevel_;
-      here[e + step + c] += error * 7;
-      below[e - step + c] += error * 3;
-      below[e + c] += error * 5;
-      below[e + step + c] += error;
-    }
+    diffuse(here, below, e, step, (red - got[0]) * ditherLevel_);
+    diffuse(here, below, e + 1, step, (green - got[1]) * ditherLevel_);
+    diffuse(here, below, e + 2, step, (blue - got[2]) * ditherLevel_);
   }
 }
 

@@ -21,11 +21,10 @@ using Rgb8 = std::array<std::uint8_t, 3>;
 
 // The keep rule for one pixel: its colour now against the colour it had when its index was set.
 inline bool keepsIndex(const Rgb8& now, const Rgb8& whenChosen, int keepDistance) {
-  for (std::size_t c = 0; c < 3; ++c) {
-    const int change = now[c] > whenChosen[c] ? now[c] - whenChosen[c] : whenChosen[c] - now[c];
-    if (change > keepDistance) return false;
-  }
-  return true;
+  const auto near = [keepDistance](int a, int b) {
+    return a - b <= keepDistance && b - a <= keepDistance;
+  };
+  return near(now[0], whenChosen[0]) && near(now[1], whenChosen[1]) && near(now[2], whenChosen[2]);
 }
 
 // The nearest palette entry (squared distance of the 8-bit colours) among those allowed,

@@ -136,25 +136,19 @@ void PictureFitter::fitInto(AVFrame& frame, std::vector<std::uint8_t>& screen) {
   if (av_frame_apply_cropping(&frame, AV_FRAME_CROP_UNALIGNED) < 0) {
     throw std::runtime_error("a picture that cannot be cropped");
   }
-  const auto format = static_cast<AVPixelFormat>(frame.format);
-  SwsContext* const before = scaler_.get();
-  scaler_.reset(sws_getCachedContext(scaler_.release(), frame.width, frame.height, format,
-                                     plan.scaledWidth, plan.scaledHeight, AV_PIX_FMT_RGBA,
-                                     SWS_BICUBIC, nullptr, nullptr, nullptr));
-  if (!scaler_) throw std::runtime_error("a picture format that cannot be scaled");
-  const int colours = frame.colorspace * 2 + (frame.color_range == AVCOL_RANGE_JPEG ? 1 : 0);
-  if (scaler_.get() != before || colours != colours_) {
-    colours_ = colours;
-    sws_setColorspaceDetails(scaler_.get(), sws_getCoefficients(frame.colorspace), colours & 1,
-                             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+  const auto* description = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame.format));
+  const bool transparent = description != nullptr && (description->flags & AV_PIX_FMT_FLAG_ALPHA);
+  screen.assign(kPixelCount * 3, 0);
+  if (plan.clockwise == 0 && !transparent) {
+    // Straight into its place on the screen.
+    scale(frame, plan, AV_PIX_FMT_RGB24,
+          screen.data() + (static_cast<std::size_t>(plan.destY) * kWidth + plan.destX) * 3,
+          kWidth * 3);
+    return;
   }
-
   const auto pixels = static_cast<std::size_t>(plan.scaledWidth) * plan.scaledHeight;
   scaled_.resize(pixels * 4);
-  std::uint8_t* planes[4] = {scaled_.data(), nullptr, nullptr, nullptr};
-  const int strides[4] = {plan.scaledWidth * 4, 0, 0, 0};
-  sws_scale(scaler_.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
-
+  scale(frame, plan, AV_PIX_FMT_RGBA, scaled_.data(), plan.scaledWidth * 4);
   // Transparent parts (GIF, APNG) over black.
   turnedRgb_.resize(pixels * 3);
   for (std::size_t p = 0; p < pixels; ++p) {
@@ -163,9 +157,26 @@ void PictureFitter::fitInto(AVFrame& frame, std::vector<std::uint8_t>& screen) {
       turnedRgb_[p * 3 + c] = static_cast<std::uint8_t>((scaled_[p * 4 + c] * alpha + 127) / 255);
     }
   }
-  screen.assign(kPixelCount * 3, 0);
   placeTurned(turnedRgb_, plan.scaledWidth, plan.scaledHeight, plan.clockwise, screen, plan.destX,
               plan.destY);
+}
+
+void PictureFitter::scale(const AVFrame& frame, const FitPlan& plan, AVPixelFormat to,
+                          std::uint8_t* out, int stride) {
+  SwsContext* const before = scaler_.get();
+  scaler_.reset(sws_getCachedContext(
+      scaler_.release(), frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
+      plan.scaledWidth, plan.scaledHeight, to, SWS_BICUBIC, nullptr, nullptr, nullptr));
+  if (!scaler_) throw std::runtime_error("a picture format that cannot be scaled");
+  const int colours = frame.colorspace * 2 + (frame.color_range == AVCOL_RANGE_JPEG ? 1 : 0);
+  if (scaler_.get() != before || colours != colours_) {
+    colours_ = colours;
+    sws_setColorspaceDetails(scaler_.get(), sws_getCoefficients(frame.colorspace), colours & 1,
+                             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+  }
+  std::uint8_t* planes[4] = {out, nullptr, nullptr, nullptr};
+  const int strides[4] = {stride, 0, 0, 0};
+  sws_scale(scaler_.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
 }
 
 }  // namespace wtp1::fli

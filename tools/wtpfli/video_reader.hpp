@@ -61,6 +61,8 @@ class PictureFitter {
 
  private:
   FitPlan planFor(const AVFrame& frame) const;
+  void scale(const AVFrame& frame, const FitPlan& plan, AVPixelFormat to, std::uint8_t* out,
+             int stride);
 
   Fit fit_;
   int clockwise_;
