@@ -119,6 +119,35 @@ std::variant<ImportOptions, std::string> parseImportOptions(
   return options;
 }
 
+namespace {
+
+// Hands each decoded frame that is on screen at one tick or more to `show`, with the number of
+// those ticks; a frame holds the screen until the next one's time, the last one for its own
+// duration.
+void showAtTicks(VideoReader& reader, TickSchedule& schedule,
+                 const std::function<void(AVFrame&, int)>& show) {
+  const av::Frame held = av::newFrame();
+  bool holding = false;
+  int preRoll = 0;  // ticks before the first frame, which it shows too
+  double heldEnd = 0;
+  while (!schedule.complete()) {
+    const auto picture = reader.next();
+    if (!picture) break;
+    const int ticks = schedule.ticksBefore(picture->time);
+    if (holding && ticks + preRoll > 0) show(*held, ticks + preRoll);
+    preRoll = holding ? 0 : ticks;
+    av_frame_unref(held.get());
+    av_frame_move_ref(held.get(), picture->frame);
+    heldEnd = picture->time + picture->duration;
+    holding = true;
+  }
+  if (!holding || schedule.complete()) return;
+  const int ticks = schedule.ticksBefore(heldEnd) + preRoll;
+  if (ticks > 0) show(*held, ticks);
+}
+
+}  // namespace
+
 ImportedClip importClip(const ImportOptions& options, const ImportProgress& progress) {
   VideoReader reader(options.input);
   const int maxTicks = ticksIn(options.length.value_or(kDefaultMaxSeconds));
@@ -130,15 +159,9 @@ ImportedClip importClip(const ImportOptions& options, const ImportProgress& prog
   SceneCuts cuts;
   SceneBuffer scene(options.remap);
   ImportedClip clip;
-
-  const av::Frame held = av::newFrame();
-  bool holding = false;
-  int preRoll = 0;  // ticks before the first frame, which it shows too
-  double heldEnd = 0;
-  const auto show = [&](int ticks) {
-    if (ticks <= 0) return;
+  showAtTicks(reader, schedule, [&](AVFrame& frame, int ticks) {
     std::vector<std::uint8_t> rgb;
-    fitter.fitInto(*held, rgb);
+    fitter.fitInto(frame, rgb);
     const CoarseHistogram histogram = CoarseHistogram::of(rgb);
     if (cuts.startsScene(histogram)) {
       scene.flushInto(clip.frames);
@@ -146,23 +169,7 @@ ImportedClip importClip(const ImportOptions& options, const ImportProgress& prog
     }
     scene.add(std::move(rgb), ticks, histogram);
     if (progress) progress(schedule.handedOut(), expected);
-  };
-  while (!schedule.complete()) {
-    const auto picture = reader.next();
-    if (!picture) break;
-    const int ticks = schedule.ticksBefore(picture->time);
-    if (holding) {
-      show(ticks + preRoll);
-      preRoll = 0;
-    } else {
-      preRoll = ticks;
-    }
-    av_frame_unref(held.get());
-    av_frame_move_ref(held.get(), picture->frame);
-    heldEnd = picture->time + picture->duration;
-    holding = true;
-  }
-  if (holding && !schedule.complete()) show(schedule.ticksBefore(heldEnd) + preRoll);
+  });
   scene.flushInto(clip.frames);
   if (clip.frames.empty()) {
     throw std::runtime_error(options.input.string() + ": no video frames from " +

@@ -88,7 +88,6 @@ void VideoReader::seek(double to) {
 bool VideoReader::receive() {
   const int code = avcodec_receive_frame(codec_.get(), frame_.get());
   if (code == AVERROR_EOF) finished_ = true;
-  // Draining hands out every frame still held, then the end.
   return code >= 0;
 }
 
