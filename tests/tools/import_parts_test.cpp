@@ -109,6 +109,23 @@ TEST(ImportFit, TurnsThePictureClockwiseIntoItsPlace) {
   }
 }
 
+TEST(ImportTiming, AFrameIsShownWhereATickFallsInItsTime) {
+  const double t = 1 / kTicksPerSecond;
+  TickSchedule schedule(1.0, 10);
+  struct Case {
+    double from, to;
+    bool shown;
+  };
+  for (const Case& c :
+       {Case{0.0, 0.9, false}, Case{0.96, 1.04, true}, Case{1.0 + 0.2 * t, 1.0 + 0.8 * t, false},
+        Case{1.0 + 0.8 * t, 1.0 + 1.1 * t, true}, Case{1.0 + 9.5 * t, 3.0, false}}) {
+    EXPECT_EQ(schedule.anyTickIn(c.from, c.to), c.shown) << c.from << " to " << c.to;
+  }
+  schedule.ticksBefore(1.0 + 3.5 * t);  // ticks 0 to 3 handed out
+  EXPECT_FALSE(schedule.anyTickIn(1.0, 1.0 + 3.2 * t));
+  EXPECT_TRUE(schedule.anyTickIn(1.0, 1.0 + 4.2 * t));
+}
+
 TEST(ImportTiming, EachTickShowsTheFrameOnScreenAtIt) {
   struct Case {
     const char* what;

@@ -155,6 +155,7 @@ ImportedClip importClip(const ImportOptions& options, const ImportProgress& prog
   const int expected = reader.duration() > 0 ? std::min(maxTicks, ticksIn(available)) : 0;
   reader.seek(options.start);
   TickSchedule schedule(options.start, maxTicks);
+  reader.onlyShown([&schedule](double from, double to) { return schedule.anyTickIn(from, to); });
   PictureFitter fitter(options.fit, reader.clockwise());
   SceneCuts cuts;
   SceneBuffer scene(options.remap);

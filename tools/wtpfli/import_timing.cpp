@@ -15,6 +15,15 @@ int TickSchedule::ticksBefore(double time) {
   return count;
 }
 
+bool TickSchedule::anyTickIn(double from, double to) const {
+  const auto firstAtOrAfter = [this](double time) {
+    return std::ceil((time - kTimeStampSlack - start_) * kTicksPerSecond);
+  };
+  const double first = std::max(firstAtOrAfter(from), static_cast<double>(handedOut_));
+  const double end = std::min(firstAtOrAfter(to), static_cast<double>(maxTicks_));
+  return first < end;
+}
+
 int ticksIn(double seconds) {
   if (!(seconds > 0)) return 0;
   return static_cast<int>(std::ceil(seconds * kTicksPerSecond - 1e-9));

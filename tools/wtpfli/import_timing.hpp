@@ -22,6 +22,9 @@ class TickSchedule {
   // at them. Times that go backwards hand out nothing.
   int ticksBefore(double time);
 
+  // Whether a tick not handed out yet lies in [from, to), with the same slack.
+  bool anyTickIn(double from, double to) const;
+
   int handedOut() const { return handedOut_; }
   bool complete() const { return handedOut_ >= maxTicks_; }
 

@@ -91,6 +91,17 @@ bool VideoReader::receive() {
   return code >= 0;
 }
 
+void VideoReader::send(const AVPacket& packet) {
+  bool shown = true;
+  if (shownBetween_ && packet.pts != AV_NOPTS_VALUE && packet.duration > 0) {
+    const double from = secondsOf(packet.pts);
+    shown = shownBetween_(from, from + seconds(packet.duration, stream_->time_base));
+  }
+  // A frame that no other frame refers to is not decoded at all where no tick shows it.
+  codec_->skip_frame = shown ? AVDISCARD_DEFAULT : AVDISCARD_NONREF;
+  avcodec_send_packet(codec_.get(), &packet);
+}
+
 std::optional<DecodedPicture> VideoReader::next() {
   while (!finished_) {
     if (receive()) {
@@ -109,7 +120,7 @@ std::optional<DecodedPicture> VideoReader::next() {
       avcodec_send_packet(codec_.get(), nullptr);
     } else {
       // A damaged packet is skipped, as players do; the decoder goes on with the next.
-      if (packet_->stream_index == stream_->index) avcodec_send_packet(codec_.get(), packet_.get());
+      if (packet_->stream_index == stream_->index) send(*packet_);
       av_packet_unref(packet_.get());
     }
   }

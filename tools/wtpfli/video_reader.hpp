@@ -4,6 +4,7 @@
 // 320x200 screen as RGB.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -33,9 +34,15 @@ class VideoReader {
   void seek(double seconds);
   // The next picture, or none at the end of the stream.
   std::optional<DecodedPicture> next();
+  // Tells which spans of time (from, to) in seconds are shown at all; frames of other spans
+  // may then not come out of the decoder.
+  void onlyShown(std::function<bool(double, double)> shownBetween) {
+    shownBetween_ = std::move(shownBetween);
+  }
 
  private:
   bool receive();
+  void send(const AVPacket& packet);
   double secondsOf(std::int64_t stamp) const;
 
   std::filesystem::path file_;
@@ -49,6 +56,7 @@ class VideoReader {
   bool finished_ = false;
   double lastTime_ = 0;
   double frameSeconds_ = 0;
+  std::function<bool(double, double)> shownBetween_;
 };
 
 // Fits decoded pictures to the screen: cropped or padded for a 4:3 display, scaled with
