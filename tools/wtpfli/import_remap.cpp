@@ -88,7 +88,6 @@ const std::vector<std::uint8_t>& StableRemapper::remap(std::span<const std::uint
   if (rgb.size() != kPixelCount * 3) throw std::invalid_argument("a picture that is not 320x200");
   std::ranges::fill(errorHere_, 0);
   for (int y = 0; y < kHeight; ++y) {
-    std::ranges::fill(errorBelow_, 0);
     remapRow(rgb, y);
     std::swap(errorHere_, errorBelow_);
   }
@@ -102,14 +101,26 @@ int carried(int error) {
   return std::clamp((error + kErrorHalf) >> kErrorShift, -kMaxCarriedError, kMaxCarriedError);
 }
 
-// One channel's error, in 1/16 of a level times the dither level: 7/16 to the next pixel of the
-// row, 3/16, 5/16 and 1/16 to the three below.
-void diffuse(int* here, int* below, int at, int step, int error) {
-  here[at + step] += error * 7;
-  below[at - step] += error * 3;
-  below[at] += error * 5;
-  below[at + step] += error;
-}
+// One channel's share of the error diffusion along a row, in 1/16 of a level times the dither
+// level: 7/16 of a pixel's error to the next pixel of the row, 3/16, 5/16 and 1/16 to the three
+// below it. The row below is written once a pixel, from sums kept as the row goes.
+struct Diffusion {
+  int ahead = 0;   // for the next pixel of this row
+  int behind = 0;  // for the pixel below the previous one
+  int below = 0;   // for the pixel below this one
+
+  // The error of the pixel at `at`; stores the final sum of the pixel below the previous one.
+  void spread(int error, int* row, int at, int step) {
+    row[at - step] = behind + error * 3;
+    behind = below + error * 5;
+    below = error;
+    ahead = error * 7;
+  }
+  void finish(int* row, int at, int step) {
+    row[at] = behind;
+    row[at + step] = below;
+  }
+};
 
 }  // namespace
 
@@ -121,18 +132,19 @@ void StableRemapper::remapRow(std::span<const std::uint8_t> rgb, int y) {
   const std::uint8_t* source = rgb.data() + rowStart * 3;
   std::uint8_t* chosenFrom = chosenFrom_.data() + rowStart * 3;
   std::uint8_t* indexes = indexes_.data() + rowStart;
-  int* here = errorHere_.data();
+  const int* here = errorHere_.data();
   int* below = errorBelow_.data();
   const int keep = first_ ? -1 : settings_.keepDistance;
+  std::array<Diffusion, 3> diffusion{};
   int x = leftToRight ? 0 : kWidth - 1;
   const int dx = leftToRight ? 1 : -1;
   for (int i = 0; i < kWidth; ++i, x += dx) {
     const int at = x * 3;
-    const int e = at + 3;  // the error arrays have a pixel of margin on the left
+    const int e = at + 3;  // the error arrays have a pixel of margin on either side
     const Rgb8 now = {source[at], source[at + 1], source[at + 2]};
-    const int red = now[0] + carried(here[e]);
-    const int green = now[1] + carried(here[e + 1]);
-    const int blue = now[2] + carried(here[e + 2]);
+    const int red = now[0] + carried(here[e] + diffusion[0].ahead);
+    const int green = now[1] + carried(here[e + 1] + diffusion[1].ahead);
+    const int blue = now[2] + carried(here[e + 2] + diffusion[2].ahead);
     if (!keepsIndex(now, {chosenFrom[at], chosenFrom[at + 1], chosenFrom[at + 2]}, keep)) {
       indexes[x] =
           nearest_.of(std::clamp(red, 0, 255), std::clamp(green, 0, 255), std::clamp(blue, 0, 255));
@@ -141,10 +153,12 @@ void StableRemapper::remapRow(std::span<const std::uint8_t> rgb, int y) {
       chosenFrom[at + 2] = now[2];
     }
     const auto& got = entries[indexes[x]];
-    diffuse(here, below, e, step, (red - got[0]) * ditherLevel_);
-    diffuse(here, below, e + 1, step, (green - got[1]) * ditherLevel_);
-    diffuse(here, below, e + 2, step, (blue - got[2]) * ditherLevel_);
+    diffusion[0].spread((red - got[0]) * ditherLevel_, below, e, step);
+    diffusion[1].spread((green - got[1]) * ditherLevel_, below + 1, e, step);
+    diffusion[2].spread((blue - got[2]) * ditherLevel_, below + 2, e, step);
   }
+  const int last = (leftToRight ? kWidth - 1 : 0) * 3 + 3;
+  for (int c = 0; c < 3; ++c) diffusion[static_cast<std::size_t>(c)].finish(below + c, last, step);
 }
 
 }  // namespace wtp1::fli
