@@ -145,17 +145,25 @@ void StableRemapper::remapRow(std::span<const std::uint8_t> rgb, int y) {
     const int red = now[0] + carried(here[e] + diffusion[0].ahead);
     const int green = now[1] + carried(here[e + 1] + diffusion[1].ahead);
     const int blue = now[2] + carried(here[e + 2] + diffusion[2].ahead);
-    if (!keepsIndex(now, {chosenFrom[at], chosenFrom[at + 1], chosenFrom[at + 2]}, keep)) {
+    const bool kept =
+        keepsIndex(now, {chosenFrom[at], chosenFrom[at + 1], chosenFrom[at + 2]}, keep);
+    if (!kept) {
       indexes[x] =
           nearest_.of(std::clamp(red, 0, 255), std::clamp(green, 0, 255), std::clamp(blue, 0, 255));
       chosenFrom[at] = now[0];
       chosenFrom[at + 1] = now[1];
       chosenFrom[at + 2] = now[2];
     }
+    // A pixel that kept its index does not answer the error around it, so it hands on only its
+    // own: relayed, the error of moving parts would pile up across still ones (at full dither
+    // the 4-second zoom lost 3 dB that way).
     const auto& got = entries[indexes[x]];
-    diffusion[0].spread((red - got[0]) * ditherLevel_, below, e, step);
-    diffusion[1].spread((green - got[1]) * ditherLevel_, below + 1, e, step);
-    diffusion[2].spread((blue - got[2]) * ditherLevel_, below + 2, e, step);
+    const int wantedRed = kept ? now[0] : red;
+    const int wantedGreen = kept ? now[1] : green;
+    const int wantedBlue = kept ? now[2] : blue;
+    diffusion[0].spread((wantedRed - got[0]) * ditherLevel_, below, e, step);
+    diffusion[1].spread((wantedGreen - got[1]) * ditherLevel_, below + 1, e, step);
+    diffusion[2].spread((wantedBlue - got[2]) * ditherLevel_, below + 2, e, step);
   }
   const int last = (leftToRight ? kWidth - 1 : 0) * 3 + 3;
   for (int c = 0; c < 3; ++c) diffusion[static_cast<std::size_t>(c)].finish(below + c, last, step);
