@@ -18,6 +18,9 @@ packages=(
   dpkg-dev           # make package: dpkg-shlibdeps finds the package's dependencies
   lintian            # checking the package
   file               # dpkg-shlibdeps and lintian tell binaries by it
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev  # wtpfli import and export
+  libimagequant-dev  # wtpfli import: the palettes
+  ffmpeg             # the import tests make their clips with it
 )
 
 missing=()

@@ -11,6 +11,8 @@
 #include <stdexcept>
 
 #include "wtpfli/decode.hpp"
+#include "wtpfli/export.hpp"
+#include "wtpfli/import.hpp"
 #include "wtpfli/indexed_png.hpp"
 
 namespace wtp1::fli {
@@ -20,6 +22,9 @@ constexpr std::string_view kSynopsis =
     "usage: wtpfli info FILE\n"
     "       wtpfli encode IN_DIR OUT.FLI [--speed JIFFIES]\n"
     "       wtpfli decode FILE OUT_DIR [--frames N]\n"
+    "       wtpfli import INPUT OUT.FLI [--fit crop|pad] [--start SECONDS] [--length SECONDS]\n"
+    "                     [--dither LEVEL] [--keep DISTANCE] [--force] [--quiet]\n"
+    "       wtpfli export FILE.FLI OUT.gif|OUT.mp4|OUT.webm|OUT.png [--force]\n"
     "       wtpfli --help\n";
 
 constexpr std::string_view kDetails =
@@ -28,6 +33,13 @@ constexpr std::string_view kDetails =
     "        them in a loop (speed in 1/70 s, default 4)\n"
     "decode  one pass of FILE as the game shows it, through its own FLI player: OUT_DIR/0001.png,\n"
     "        ... (320x200, the DAC as palette), frames 1 to the header's count or the first N\n"
+    "import  a video file (MP4, WebM, MKV, MOV, AVI, GIF, APNG, ...) into an FLI: fitted to\n"
+    "        the 4:3 screen (crop by default, or pad with black bars), one frame a timer tick,\n"
+    "        up to 60 s unless --length says; 256 colours, a new palette where the scene\n"
+    "        changes; dither level 0..1 (default 0.5); pixels that changed by at most\n"
+    "        DISTANCE (0..255, default 6) keep their colour index\n"
+    "export  one pass through the game's player, 320x240 (the 4:3 screen), at the header's\n"
+    "        speed: GIF, H.264 MP4, VP9 WebM or animated PNG\n"
     "exit status: 0 done, 1 refused or failed (reason on stderr), 2 bad usage\n";
 
 std::string chunkName(std::uint16_t type) {
@@ -206,6 +218,8 @@ int runWtpfli(std::span<const std::string_view> args, std::ostream& out, std::os
     }
     if (command == "encode") return runEncode(rest, out, err);
     if (command == "decode") return runDecode(rest, err);
+    if (command == "import") return runImport(rest, out, err);
+    if (command == "export") return runExport(rest, out, err);
   } catch (const std::exception& failure) {
     err << "wtpfli: " << failure.what() << "\n";
     return kExitFailed;

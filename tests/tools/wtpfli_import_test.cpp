@@ -1,0 +1,293 @@
+// wtpfli import on clips that ffmpeg makes at test time: what the game's player shows against
+// the source as ffmpeg scales it, against the palette route by hand, and the refusals.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fli/fli_examine.hpp"
+#include "fli/fli_format.hpp"
+#include "support/temp_folder.hpp"
+#include "video_clip_support.hpp"
+#include "wtpfli/commands.hpp"
+#include "wtpfli/import_palette.hpp"
+#include "wtpfli/import_timing.hpp"
+
+namespace wtp1::fli {
+namespace {
+
+namespace fs = std::filesystem;
+using test::RgbPicture;
+
+struct CommandResult {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+CommandResult wtpfli(std::vector<std::string> words) {
+  std::vector<std::string_view> args(words.begin(), words.end());
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = runWtpfli(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+std::uintmax_t fileSize(const fs::path& file) {
+  return fs::file_size(file);
+}
+
+void writeRaw(const fs::path& file, const std::vector<RgbPicture>& pictures) {
+  std::ofstream out(file, std::ios::binary);
+  for (const RgbPicture& p : pictures) {
+    out.write(reinterpret_cast<const char*>(p.data()), static_cast<std::streamsize>(p.size()));
+  }
+}
+
+class WtpfliImportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!test::haveFfmpeg()) GTEST_SKIP() << "no ffmpeg command to make the clips";
+  }
+  fs::path at(const std::string& name) const { return folder_.root() / name; }
+
+  wtp1::test::TempFolder folder_{"wtpfli-import"};
+};
+
+// The route by hand: ffmpeg's palettegen over the whole clip and paletteuse with its default
+// dither, then wtpfli encode. Returns the FLI file.
+fs::path byHand(const fs::path& work, const std::vector<RgbPicture>& reference) {
+  const fs::path raw = work / "reference.rgb";
+  const fs::path pngs = work / "pngs";
+  fs::create_directories(pngs);
+  writeRaw(raw, reference);
+  test::runFfmpeg("-f rawvideo -pix_fmt rgb24 -s 320x200 -r 18.2 -i " + raw.string() +
+                  " -vf 'split[a][b];[a]palettegen=stats_mode=full[p];[b][p]paletteuse' " +
+                  (pngs / "%04d.png").string());
+  const fs::path fli = work / "HAND.FLI";
+  EXPECT_EQ(wtpfli({"encode", pngs.string(), fli.string()}).status, 0);
+  return fli;
+}
+
+TEST_F(WtpfliImportTest, ANaturalClipLooksBetterThanThePaletteRouteByHandAndIsNoLarger) {
+  const double seconds =
+      std::getenv("WTP1_IMPORT_SECONDS") ? std::atof(std::getenv("WTP1_IMPORT_SECONDS")) : 2.0;
+  const fs::path clip = at("zoom.mp4");
+  test::makeClip(clip, "mandelbrot=s=640x480:rate=25", seconds);
+  const fs::path fli = at("ZOOM.FLI");
+  const CommandResult result = wtpfli({"import", clip.string(), fli.string()});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const auto decoded = test::decodedThroughPlayer(fli);
+  const auto reference =
+      test::atTicks(test::ffmpegFrames(clip), 25, static_cast<int>(decoded.size()));
+  ASSERT_EQ(decoded.size(), static_cast<std::size_t>(ticksIn(seconds)));
+  const fs::path hand = byHand(folder_.root(), reference);
+  const double ours = test::psnr(decoded, reference);
+  const double theirs = test::psnr(test::decodedThroughPlayer(hand), reference);
+  std::cout << "import: " << ours << " dB, " << fileSize(fli) << " bytes; by hand: " << theirs
+            << " dB, " << fileSize(hand) << " bytes\n";
+  EXPECT_GE(ours, theirs);
+  EXPECT_LE(fileSize(fli), fileSize(hand));
+}
+
+TEST_F(WtpfliImportTest, EachKindOfClipShowsAsItsSourceAtTheTicks) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string source;
+    std::string clipOptions;        // for ffmpeg when making the clip
+    std::vector<std::string> args;  // for the import
+    std::string reference;          // ffmpeg's filter for the same picture
+    double start = 0;
+    double seconds = 1.5;  // of the import
+  };
+  const Case cases[] = {
+      {"H.264 in MP4", "a.mp4", "testsrc2=s=160x120:rate=25", "", {}, "scale=320:200"},
+      {"VP8 in WebM", "b.webm", "testsrc2=s=160x120:rate=25", "", {}, "scale=320:200"},
+      {"VP9 in Matroska", "c.mkv", "testsrc2=s=160x120:rate=25", "", {}, "scale=320:200"},
+      {"an animated GIF", "d.gif", "mandelbrot=s=160x120:rate=25", "", {}, "scale=320:200"},
+      {"16:9 cropped", "e.mp4", "testsrc2=s=320x180:rate=25", "", {}, "crop=240:180,scale=320:200"},
+      {"16:9 padded",
+       "f.mp4",
+       "testsrc2=s=320x180:rate=25",
+       "",
+       {"--fit", "pad"},
+       "scale=320:150,pad=320:200:0:25"},
+      {"wide pixels", "g.mp4", "testsrc2=s=240x240:rate=25", "-vf setsar=4/3", {}, "scale=320:200"},
+      {"a part from 0.5 s on",
+       "h.mp4",
+       "testsrc2=s=160x120:rate=25",
+       "",
+       {"--start", "0.5", "--length", "0.8"},
+       "scale=320:200",
+       0.5,
+       0.8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path clip = at(c.file);
+    test::makeClip(clip, c.source, 2.0, c.clipOptions);
+    const fs::path fli = at("CLIP.FLI");
+    std::vector<std::string> words = {"import", clip.string(), fli.string(), "--force"};
+    words.insert(words.end(), c.args.begin(), c.args.end());
+    if (std::ranges::find(c.args, "--length") == c.args.end()) {
+      words.insert(words.end(), {"--length", "1.5"});
+    }
+    const CommandResult result = wtpfli(words);
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto decoded = test::decodedThroughPlayer(fli);
+    ASSERT_EQ(decoded.size(), static_cast<std::size_t>(ticksIn(c.seconds)));
+    const auto source = test::ffmpegFrames(clip, c.reference);
+    const int ticks = static_cast<int>(decoded.size());
+    const double onTime = test::psnr(decoded, test::atTicks(source, 25, ticks, c.start));
+    // The same frames a tick late: a fault in the resampling would look like this.
+    const double late = test::psnr(decoded, test::atTicks(source, 25, ticks, c.start + 0.055));
+    std::cout << c.what << ": " << onTime << " dB (a tick late " << late << " dB)\n";
+    EXPECT_GE(onTime, 30.0);
+    EXPECT_GT(onTime, late + 3);
+  }
+}
+
+TEST_F(WtpfliImportTest, AClipMarkedAsTurnedIsShownTurned) {
+  const fs::path plain = at("plain.mp4");
+  test::makeClip(plain, "testsrc2=s=160x120:rate=25", 1.0);
+  const fs::path clip = at("turned.mp4");
+  test::runFfmpeg("-i " + plain.string() + " -c copy -metadata:s:v rotate=90 " + clip.string());
+  const fs::path fli = at("TURNED.FLI");
+  ASSERT_EQ(wtpfli({"import", clip.string(), fli.string(), "--fit", "pad"}).status, 0);
+  const auto decoded = test::decodedThroughPlayer(fli);
+  // ffmpeg turns it as the file says: upright it is 120x160, 180x200 on the screen.
+  const auto upright = test::ffmpegFrames(clip, "scale=180:200,pad=320:200:70:0");
+  const auto otherWay = test::ffmpegFrames(clip, "hflip,vflip,scale=180:200,pad=320:200:70:0");
+  const int ticks = static_cast<int>(decoded.size());
+  const double turned = test::psnr(decoded, test::atTicks(upright, 25, ticks));
+  EXPECT_GE(turned, 27.0);
+  EXPECT_GT(turned, test::psnr(decoded, test::atTicks(otherWay, 25, ticks)) + 6);
+}
+
+TEST_F(WtpfliImportTest, ACutGetsAPaletteOfItsOwnAtItsFirstFrameOnly) {
+  // One second of a warm test pattern, then one of a cold zoom.
+  const fs::path clip = at("cut.mp4");
+  test::makeClip(clip,
+                 "testsrc2=s=160x120:rate=25:d=1,hue=h=30[a];mandelbrot=s=160x120:rate=25,"
+                 "trim=duration=1,setpts=PTS-STARTPTS,hue=h=200[b];[a][b]concat[out0]",
+                 2.0);
+  const fs::path fli = at("CUT.FLI");
+  const CommandResult result = wtpfli({"import", clip.string(), fli.string()});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("(2 scenes)"), std::string::npos) << result.out;
+  std::ifstream in(fli, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  const FliInfo info = inspectFli(bytes);
+  std::vector<std::size_t> withColours;
+  for (std::size_t i = 0; i < info.frameCount; ++i) {
+    const auto& types = info.frames[i].chunkTypes;
+    if (std::ranges::find(types, chunk::kColour) != types.end()) withColours.push_back(i);
+  }
+  EXPECT_EQ(withColours, (std::vector<std::size_t>{0, static_cast<std::size_t>(ticksIn(1.0))}));
+  // The game draws in a colour of each palette that is not in its picture.
+  const auto frames = test::indexedThroughPlayer(fli);
+  for (const std::size_t first : withColours) {
+    const std::uint8_t drawing = drawingColourIndex(frames[first].palette);
+    EXPECT_EQ(std::ranges::count(frames[first].pixels, drawing), 0) << first;
+  }
+}
+
+TEST_F(WtpfliImportTest, StillPartsOfAClipKeepTheirIndexesInEveryFrame) {
+  // A test pattern moving across still colour bars.
+  const fs::path clip = at("still.mp4");
+  test::makeClip(clip,
+                 "smptebars=s=320x240:rate=25[bars];testsrc2=s=96x72:rate=25[box];"
+                 "[bars][box]overlay=x=t*100:y=80[out0]",
+                 2.0);
+  const fs::path fli = at("STILL.FLI");
+  ASSERT_EQ(wtpfli({"import", clip.string(), fli.string()}).status, 0);
+  const auto frames = test::indexedThroughPlayer(fli);
+  const auto source = test::atTicks(test::ffmpegFrames(clip), 25, static_cast<int>(frames.size()));
+  // Pixels whose source colour stays within 2 of the first frame's in every frame.
+  std::vector<bool> still(kPixelCount, true);
+  for (const RgbPicture& picture : source) {
+    for (std::size_t i = 0; i < picture.size(); ++i) {
+      if (std::abs(picture[i] - source.front()[i]) > 2) still[i / 3] = false;
+    }
+  }
+  const auto stillCount = std::count(still.begin(), still.end(), true);
+  ASSERT_GT(stillCount, static_cast<long>(kPixelCount / 2)) << "the clip has still parts";
+  int changed = 0;
+  for (const IndexedFrame& frame : frames) {
+    for (std::size_t p = 0; p < kPixelCount; ++p) {
+      changed += still[p] && frame.pixels[p] != frames.front().pixels[p];
+    }
+  }
+  EXPECT_EQ(changed, 0) << "of " << stillCount << " still pixels in " << frames.size() << " frames";
+}
+
+TEST_F(WtpfliImportTest, BadInputsAreRefusedInOneLineWithNothingLeftBehind) {
+  const fs::path clip = at("good.mp4");
+  test::makeClip(clip, "testsrc2=s=64x48:rate=25", 0.5);
+  const fs::path text = at("notes.mp4");
+  std::ofstream(text) << "not a video at all\n";
+  const fs::path sound = at("sound.wav");
+  test::runFfmpeg("-f lavfi -i sine=frequency=440 -t 0.5 " + sound.string());
+  const fs::path existing = at("EXISTS.FLI");
+  std::ofstream(existing) << "keep me";
+  fs::create_directories(at("out"));
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string output;
+    std::string message;  // a part of the line
+  };
+  const Case cases[] = {
+      {"a file that is not there", {at("missing.mp4").string()}, "out/A.FLI", "cannot read"},
+      {"a file that is no video", {text.string()}, "out/B.FLI", "cannot read"},
+      {"a file without a video stream", {sound.string()}, "out/C.FLI", "no video stream"},
+      {"a folder", {at("out").string()}, "out/D.FLI", "a folder"},
+      {"a start after the end", {clip.string(), "--start", "5"}, "out/E.FLI", "no video frames"},
+      {"a folder that is not there", {clip.string()}, "nowhere/F.FLI", "cannot write"},
+      {"an output that exists", {clip.string()}, "EXISTS.FLI", "exists already"},
+      {"an output that is a folder", {clip.string(), "--force"}, "out", "a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> words = {"import", c.args.front(), at(c.output).string()};
+    words.insert(words.end(), c.args.begin() + 1, c.args.end());
+    const auto before = std::distance(fs::directory_iterator(at("out")), {});
+    const CommandResult result = wtpfli(words);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_EQ(std::distance(fs::directory_iterator(at("out")), {}), before) << "a file left";
+  }
+  std::ifstream kept(existing);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep me");
+  EXPECT_EQ(wtpfli({"import", clip.string(), existing.string(), "--force"}).status, 0);
+  EXPECT_GT(fs::file_size(existing), 128u);
+  for (const auto& entry : fs::directory_iterator(folder_.root())) {
+    EXPECT_NE(entry.path().filename().string().front(), '.') << "a temporary file left";
+  }
+}
+
+TEST(WtpfliImportOptions, BadCommandLinesAreUsageErrors) {
+  for (const std::vector<std::string>& words : {std::vector<std::string>{"import", "a.mp4"},
+                                                {"import", "a.mp4", "B.FLI", "--fit", "fill"},
+                                                {"import", "a.mp4", "B.FLI", "--start", "-1"},
+                                                {"import", "a.mp4", "B.FLI", "--length", "0"},
+                                                {"import", "a.mp4", "B.FLI", "--length"},
+                                                {"import", "a.mp4", "B.FLI", "--dither", "2"},
+                                                {"import", "a.mp4", "B.FLI", "--keep", "1.5"},
+                                                {"import", "a.mp4", "B.FLI", "--loud"}}) {
+    const CommandResult result = wtpfli(words);
+    EXPECT_EQ(result.status, 2) << words.back();
+    EXPECT_FALSE(fs::exists("B.FLI"));
+  }
+}
+
+}  // namespace
+}  // namespace wtp1::fli

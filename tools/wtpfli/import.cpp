@@ -1,0 +1,211 @@
+#include "wtpfli/import.hpp"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <cmath>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+
+#include "wtpfli/import_palette.hpp"
+#include "wtpfli/import_timing.hpp"
+#include "wtpfli/pending_file.hpp"
+#include "wtpfli/progress.hpp"
+#include "wtpfli/scene_palette.hpp"
+#include "wtpfli/video_reader.hpp"
+
+namespace wtp1::fli {
+namespace {
+
+// One colour of the 256 is the game's drawing colour, kept out of the pictures.
+constexpr int kPictureColours = 255;
+
+std::optional<double> parseSeconds(std::string_view text, double low, double high) {
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || !(value >= low) ||
+      !(value <= high)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::string secondsText(double seconds) {
+  std::ostringstream text;
+  text.precision(3);
+  text << seconds << " s";
+  return text.str();
+}
+
+// The distinct pictures of the scene so far, each with the ticks it is shown for.
+class SceneBuffer {
+ public:
+  explicit SceneBuffer(const RemapSettings& remap) : remap_(remap), palette_(kPictureColours) {}
+
+  void add(std::vector<std::uint8_t> rgb, int ticks, const CoarseHistogram& histogram) {
+    // Every other picture is enough for the scene's colours, at half the quantiser's time.
+    if (pictures_.size() % 2 == 0) palette_.add(rgb);
+    mean_.blend(histogram, static_cast<int>(pictures_.size()));
+    pictures_.push_back({std::move(rgb), ticks});
+  }
+
+  // Quantises the scene into `frames` and starts a new one.
+  void flushInto(std::vector<IndexedFrame>& frames) {
+    if (pictures_.empty()) return;
+    std::uint8_t markIndex = 0;
+    const Palette palette = arrangePalette(palette_.take(), chooseMarkColour(mean_), markIndex);
+    StableRemapper remapper(palette, markIndex, remap_);
+    for (const Picture& picture : pictures_) {
+      const auto& indexes = remapper.remap(picture.rgb);
+      for (int i = 0; i < picture.ticks; ++i) frames.push_back({indexes, palette});
+    }
+    pictures_.clear();
+    mean_ = {};
+  }
+
+ private:
+  struct Picture {
+    std::vector<std::uint8_t> rgb;
+    int ticks;
+  };
+  RemapSettings remap_;
+  ScenePalette palette_;
+  CoarseHistogram mean_;
+  std::vector<Picture> pictures_;
+};
+
+}  // namespace
+
+std::variant<ImportOptions, std::string> parseImportOptions(
+    std::span<const std::string_view> args) {
+  ImportOptions options;
+  std::vector<std::string_view> files;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view word = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (word == "--force") {
+      options.force = true;
+    } else if (word == "--quiet") {
+      options.quiet = true;
+    } else if (word == "--fit" && hasValue && (args[i + 1] == "crop" || args[i + 1] == "pad")) {
+      options.fit = args[++i] == "crop" ? Fit::crop : Fit::pad;
+    } else if (word == "--start" && hasValue) {
+      const auto value = parseSeconds(args[++i], 0, 1e7);
+      if (!value) return "--start takes SECONDS (0 or more)";
+      options.start = *value;
+    } else if (word == "--length" && hasValue) {
+      const auto value = parseSeconds(args[++i], 1e-3, kLongestSeconds);
+      if (!value) return "--length takes SECONDS (above 0, at most 3599)";
+      options.length = *value;
+    } else if (word == "--dither" && hasValue) {
+      const auto value = parseSeconds(args[++i], 0, 1);
+      if (!value) return "--dither takes a level from 0 to 1";
+      options.remap.dither = static_cast<float>(*value);
+    } else if (word == "--keep" && hasValue) {
+      const auto value = parseSeconds(args[++i], 0, 255);
+      if (!value || *value != std::floor(*value)) return "--keep takes a whole number 0..255";
+      options.remap.keepDistance = static_cast<int>(*value);
+    } else if (word.starts_with("--")) {
+      return "import does not know " + std::string(word) +
+             (hasValue ? "" : " (or it lacks its value)");
+    } else {
+      files.push_back(word);
+    }
+  }
+  if (files.size() != 2) return "import takes INPUT OUT.FLI";
+  options.input = files[0];
+  options.output = files[1];
+  return options;
+}
+
+namespace {
+
+// Hands each decoded frame that is on screen at one tick or more to `show`, with the number of
+// those ticks; a frame holds the screen until the next one's time, the last one for its own
+// duration.
+void showAtTicks(VideoReader& reader, TickSchedule& schedule,
+                 const std::function<void(AVFrame&, int)>& show) {
+  const av::Frame held = av::newFrame();
+  bool holding = false;
+  int preRoll = 0;  // ticks before the first frame, which it shows too
+  double heldEnd = 0;
+  while (!schedule.complete()) {
+    const auto picture = reader.next();
+    if (!picture) break;
+    const int ticks = schedule.ticksBefore(picture->time);
+    if (holding && ticks + preRoll > 0) show(*held, ticks + preRoll);
+    preRoll = holding ? 0 : ticks;
+    av_frame_unref(held.get());
+    av_frame_move_ref(held.get(), picture->frame);
+    heldEnd = picture->time + picture->duration;
+    holding = true;
+  }
+  if (!holding || schedule.complete()) return;
+  const int ticks = schedule.ticksBefore(heldEnd) + preRoll;
+  if (ticks > 0) show(*held, ticks);
+}
+
+}  // namespace
+
+ImportedClip importClip(const ImportOptions& options, const ImportProgress& progress) {
+  VideoReader reader(options.input);
+  const int maxTicks = ticksIn(options.length.value_or(kDefaultMaxSeconds));
+  const double available = reader.duration() - options.start;
+  const int expected = reader.duration() > 0 ? std::min(maxTicks, ticksIn(available)) : 0;
+  reader.seek(options.start);
+  TickSchedule schedule(options.start, maxTicks);
+  reader.onlyShown([&schedule](double from, double to) { return schedule.anyTickIn(from, to); });
+  PictureFitter fitter(options.fit, reader.clockwise());
+  SceneCuts cuts;
+  SceneBuffer scene(options.remap);
+  ImportedClip clip;
+  showAtTicks(reader, schedule, [&](AVFrame& frame, int ticks) {
+    std::vector<std::uint8_t> rgb;
+    fitter.fitInto(frame, rgb);
+    const CoarseHistogram histogram = CoarseHistogram::of(rgb);
+    if (cuts.startsScene(histogram)) {
+      scene.flushInto(clip.frames);
+      ++clip.scenes;
+    }
+    scene.add(std::move(rgb), ticks, histogram);
+    if (progress) progress(schedule.handedOut(), expected);
+  });
+  scene.flushInto(clip.frames);
+  if (clip.frames.empty()) {
+    throw std::runtime_error(options.input.string() + ": no video frames from " +
+                             secondsText(options.start) + " on");
+  }
+  return clip;
+}
+
+int runImport(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
+  const auto parsed = parseImportOptions(args);
+  if (const auto* problem = std::get_if<std::string>(&parsed)) {
+    err << "wtpfli: " << *problem << "\n";
+    return 2;
+  }
+  const auto& options = std::get<ImportOptions>(parsed);
+  PendingFile pending(options.output, options.force);
+  const bool terminal = &err == &std::cerr && ::isatty(STDERR_FILENO) != 0;
+  ProgressBar bar(err, terminal && !options.quiet);
+  ImportedClip clip;
+  try {
+    clip = importClip(options, [&bar](int done, int total) { bar.update(done, total); });
+  } catch (...) {
+    bar.finish();
+    throw;
+  }
+  bar.finish();
+  const auto bytes = encodeFli(clip.frames);
+  pending.write(bytes);
+  pending.commit();
+  if (!options.quiet) {
+    out << "wrote " << options.output.string() << ": " << clip.frames.size() << " frames ("
+        << clip.scenes << (clip.scenes == 1 ? " scene" : " scenes") << "), " << bytes.size()
+        << " bytes\n";
+  }
+  return 0;
+}
+
+}  // namespace wtp1::fli

@@ -1,0 +1,32 @@
+#include "wtpfli/import_timing.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace wtp1::fli {
+
+TickSchedule::TickSchedule(double start, int maxTicks) : start_(start), maxTicks_(maxTicks) {}
+
+int TickSchedule::ticksBefore(double time) {
+  const double ticks = std::ceil((time - kTimeStampSlack - start_) * kTicksPerSecond);
+  const int reached = static_cast<int>(std::clamp(ticks, 0.0, static_cast<double>(maxTicks_)));
+  const int count = std::max(0, reached - handedOut_);
+  handedOut_ += count;
+  return count;
+}
+
+bool TickSchedule::anyTickIn(double from, double to) const {
+  const auto firstAtOrAfter = [this](double time) {
+    return std::ceil((time - kTimeStampSlack - start_) * kTicksPerSecond);
+  };
+  const double first = std::max(firstAtOrAfter(from), static_cast<double>(handedOut_));
+  const double end = std::min(firstAtOrAfter(to), static_cast<double>(maxTicks_));
+  return first < end;
+}
+
+int ticksIn(double seconds) {
+  if (!(seconds > 0)) return 0;
+  return static_cast<int>(std::ceil(seconds * kTicksPerSecond - 1e-9));
+}
+
+}  // namespace wtp1::fli

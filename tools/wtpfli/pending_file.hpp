@@ -1,0 +1,33 @@
+#pragma once
+// An output file that appears whole or not at all: written beside its target under a
+// temporary name, then put in its place; an existing target stays unless replacing was asked.
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+namespace wtp1::fli {
+
+class PendingFile {
+ public:
+  // Throws std::runtime_error naming the target: it exists (and `replace` is false), it is a
+  // folder, or its folder cannot be written.
+  PendingFile(const std::filesystem::path& target, bool replace);
+  ~PendingFile();  // removes the temporary file unless it was committed
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+
+  // The temporary file, for writers that open a path themselves.
+  const std::filesystem::path& path() const { return temporary_; }
+  void write(std::span<const std::uint8_t> bytes);
+  // Puts the temporary file in the target's place.
+  void commit();
+
+ private:
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;
+  bool replace_;
+  int fd_ = -1;
+  bool committed_ = false;
+};
+
+}  // namespace wtp1::fli
