@@ -51,23 +51,21 @@ int zeroSizeRun(int x) {
   return x <= kFliWidth - kPacketsOfZero ? kPacketsOfZero : 0;
 }
 
-// Pixel by pixel into the work page, each through the map mask of its plane. A run that would
-// leave its row is refused before any of it is written.
+// Runs of pixels into the work page, each pixel through the map mask of its plane. A run that
+// would leave its row is refused before any of it is written.
 class WorkPageWriter {
  public:
-  explicit WorkPageWriter(Vga& vga) : vga_(vga) {
-    vga_.out(Vga::kSequencerIndexPort, Vga::kMapMask);
-  }
+  explicit WorkPageWriter(Vga& vga) : vga_(vga) {}
 
   bool fill(int x, int y, int count, std::uint8_t colour) {
     if (!fits(x, y, count)) return false;
-    for (int i = 0; i < count; ++i) plot(x + i, y, colour);
+    vga_.fillPixels(rowAddress(y), static_cast<std::size_t>(x), static_cast<std::size_t>(count),
+                    colour);
     return true;
   }
   bool copy(int x, int y, std::span<const std::uint8_t> pixels) {
-    const auto count = static_cast<int>(pixels.size());
-    if (!fits(x, y, count)) return false;
-    for (int i = 0; i < count; ++i) plot(x + i, y, pixels[static_cast<std::size_t>(i)]);
+    if (!fits(x, y, static_cast<int>(pixels.size()))) return false;
+    vga_.writePixels(rowAddress(y), static_cast<std::size_t>(x), pixels);
     return true;
   }
 
@@ -75,11 +73,8 @@ class WorkPageWriter {
   static bool fits(int x, int y, int count) {
     return y >= 0 && y < kFliHeight && x >= 0 && count <= kFliWidth - x;
   }
-  void plot(int x, int y, std::uint8_t colour) {
-    vga_.out(Vga::kSequencerDataPort, static_cast<std::uint8_t>(1u << (x & 3)));
-    vga_.writeMemory(
-        static_cast<std::uint16_t>(display::kWorkPage + y * display::kBytesPerRow + (x >> 2)),
-        colour);
+  static std::uint16_t rowAddress(int y) {
+    return static_cast<std::uint16_t>(display::kWorkPage + y * display::kBytesPerRow);
   }
 
   Vga& vga_;
@@ -175,19 +170,17 @@ bool decodeByteRun(ByteReader in, Vga& vga) {
 
 void decodeBlack(Vga& vga) {
   setMapMask(vga, 0x0F);
-  for (std::size_t i = 0; i < kPlaneBytesPerPage; ++i) {
-    vga.writeMemory(static_cast<std::uint16_t>(display::kWorkPage + i), 0);
-  }
+  vga.fillMemory(display::kWorkPage, kPlaneBytesPerPage, 0);
 }
 
+// Row by row, each pixel through its plane's map mask: the planes end as one plane at a time
+// would leave them.
 bool decodeCopy(ByteReader in, Vga& vga) {
   std::span<const std::uint8_t> pixels;
   if (!in.bytes(kCopyChunkBytes, pixels)) return false;
-  for (std::size_t plane = 0; plane < Vga::kPlaneCount; ++plane) {
-    setMapMask(vga, static_cast<std::uint8_t>(1u << plane));
-    for (std::size_t i = 0; i < kPlaneBytesPerPage; ++i) {
-      vga.writeMemory(static_cast<std::uint16_t>(display::kWorkPage + i), pixels[plane + 4 * i]);
-    }
+  WorkPageWriter page(vga);
+  for (int y = 0; y < kFliHeight; ++y) {
+    page.copy(0, y, pixels.subspan(static_cast<std::size_t>(y * kFliWidth), kFliWidth));
   }
   return true;
 }
