@@ -108,7 +108,10 @@ bool decodeColour(ByteReader in, const FliTargets& targets) {
   return true;
 }
 
-bool decodeDelta(ByteReader in, Vga& vga) {
+// A packet's header and then its data, the one colour of a fill or the pixels of a copy, each
+// taken with one check. The decoders stay out of line: inlined into the chunk dispatch their
+// loops lose the registers they need.
+[[gnu::noinline]] bool decodeDelta(ByteReader in, Vga& vga) {
   std::uint16_t firstLine = 0;
   std::uint16_t lineCount = 0;
   if (!in.word(firstLine) || !in.word(lineCount)) return false;
@@ -119,29 +122,22 @@ bool decodeDelta(ByteReader in, Vga& vga) {
     if (!in.byte(packets)) return false;
     int x = 0;
     for (int p = 0; p < packets; ++p) {
-      std::uint8_t skip = 0;
-      std::uint8_t sizeByte = 0;
-      if (!in.byte(skip) || !in.byte(sizeByte)) return false;
-      x += skip;
-      const auto size = static_cast<std::int8_t>(sizeByte);
-      if (size < 0) {
-        std::uint8_t colour = 0;
-        if (!in.byte(colour) || !page.fill(x, y, -size, colour)) return false;
-        x -= size;
-      } else {
-        const int count = size == 0 ? zeroSizeRun(x) : size;
-        std::span<const std::uint8_t> pixels;
-        if (!in.bytes(static_cast<std::size_t>(count), pixels) || !page.copy(x, y, pixels)) {
-          return false;
-        }
-        x += count;
-      }
+      std::span<const std::uint8_t> header;  // column skip, size
+      if (!in.bytes(2, header)) return false;
+      x += header[0];
+      const auto size = static_cast<std::int8_t>(header[1]);
+      const bool fill = size < 0;
+      const int count = fill ? -size : size == 0 ? zeroSizeRun(x) : size;
+      std::span<const std::uint8_t> data;
+      if (!in.bytes(fill ? 1 : static_cast<std::size_t>(count), data)) return false;
+      if (!(fill ? page.fill(x, y, count, data[0]) : page.copy(x, y, data))) return false;
+      x += count;
     }
   }
   return true;
 }
 
-bool decodeByteRun(ByteReader in, Vga& vga) {
+[[gnu::noinline]] bool decodeByteRun(ByteReader in, Vga& vga) {
   WorkPageWriter page(vga);
   for (int y = 0; y < kFliHeight; ++y) {
     std::uint8_t packets = 0;
@@ -151,18 +147,12 @@ bool decodeByteRun(ByteReader in, Vga& vga) {
       std::uint8_t sizeByte = 0;
       if (!in.byte(sizeByte)) return false;
       const auto size = static_cast<std::int8_t>(sizeByte);
-      if (size < 0) {
-        std::span<const std::uint8_t> pixels;
-        if (!in.bytes(static_cast<std::size_t>(-size), pixels) || !page.copy(x, y, pixels)) {
-          return false;
-        }
-        x -= size;
-      } else {
-        const int count = size == 0 ? zeroSizeRun(x) : size;
-        std::uint8_t colour = 0;
-        if (!in.byte(colour) || !page.fill(x, y, count, colour)) return false;
-        x += count;
-      }
+      const bool fill = size >= 0;
+      const int count = !fill ? -size : size == 0 ? zeroSizeRun(x) : size;
+      std::span<const std::uint8_t> data;
+      if (!in.bytes(fill ? 1 : static_cast<std::size_t>(count), data)) return false;
+      if (!(fill ? page.fill(x, y, count, data[0]) : page.copy(x, y, data))) return false;
+      x += count;
     }
   }
   return true;

@@ -184,7 +184,7 @@ class Vga {
   void selectPlaneOfPixel(std::size_t x) {
     sequencerIndex_ = kMapMask;
     sequencer_[kMapMask] = static_cast<std::uint8_t>(1u << (x & 3u));
-    decodeSequencer();
+    writePlanes_ = sequencer_[kMapMask];
   }
   template <typename PixelAt>
   void storePixels(std::uint16_t rowAddress, std::size_t x, std::size_t count, PixelAt pixelAt);
@@ -269,16 +269,19 @@ inline void Vga::writeMemory(std::uint16_t address, std::uint8_t value) {
   }
 }
 
-// Pixel x lies in plane x & 3 at byte x / 4 of the row. The runs of animations are mostly a few
-// pixels long: one loop with one exit costs less there than a loop per plane.
+// Pixel x lies in plane x & 3 at byte x / 4 of the row: a run steps through the planes and on to
+// the next byte after plane 3. The runs of animations are mostly a few pixels long: one loop with
+// one exit costs less there than a loop per plane.
 template <typename PixelAt>
 inline void Vga::storePixels(std::uint16_t rowAddress, std::size_t x, std::size_t count,
                              PixelAt pixelAt) {
   ++generation_;
-  std::uint8_t* row = memory_.data() + rowAddress;
+  std::uint8_t* cell = memory_.data() + rowAddress + x / 4;
+  std::size_t plane = x & 3u;
   for (std::size_t i = 0; i < count; ++i) {
-    const std::size_t pixel = x + i;
-    row[(pixel & 3u) * kPlaneSize + pixel / 4] = pixelAt(i);
+    cell[plane * kPlaneSize] = pixelAt(i);
+    plane = (plane + 1) & 3u;
+    cell += plane == 0 ? 1 : 0;
   }
   selectPlaneOfPixel(x + count - 1);
 }
