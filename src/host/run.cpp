@@ -92,7 +92,7 @@ int runWindow(const Options& options, const Program& program, platform::PcConfig
   enterStartFolder(pc.dos, options, gameFolder);
   std::unique_ptr<WindowHost> host;
   try {
-    host = std::make_unique<WindowHost>(pc, options.scale, options.fullscreen);
+    host = std::make_unique<WindowHost>(pc, options.scale, options.fullscreen, options.renderer);
   } catch (const HostUnavailable& e) {
     return fail(std::string(e.what()) + "; run with --headless to play without a window");
   }
