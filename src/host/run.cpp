@@ -87,6 +87,10 @@ int runWindow(const Options& options, const Program& program, platform::PcConfig
     return fail(std::string(e.what()) + "; run with --headless to play without a window");
   }
   SdlAudioOutput audio;
+  if (!audio.isOpen()) {
+    std::fputs("wtp1: no sound device could be opened; playing without sound\n", stderr);
+    config.soundBlasterEnabled = false;  // as with --no-soundblaster
+  }
   platform::RealClock clock;
   platform::Pc pc(clock, std::move(config), audio);
   enterStartFolder(pc.dos, options, gameFolder);
