@@ -13,6 +13,7 @@ packages=(
   espeak-ng          # the spoken sound effects, generated at build time
   clang libclang-rt-14-dev  # the fuzz targets: libFuzzer and the sanitizer run-times
   time               # scripts/measure-game.sh: CPU and peak memory of a run
+  ffmpeg             # make bench: the speed of its FLIC decoder beside the player's
 )
 
 missing=()
