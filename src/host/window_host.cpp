@@ -462,7 +462,9 @@ void WindowHost::drawThroughRenderer() {
 void WindowHost::drawIntoWindowSurface(bool whole) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
   const SDL_Rect dst = screenRect();
-  if (surface == nullptr || surface->format->BytesPerPixel != 4 || dst.w <= 0 || dst.h <= 0) {
+  if (surface == nullptr || dst.w <= 0 || dst.h <= 0) return;
+  if (surface->format->BytesPerPixel != 4) {
+    blitIntoWindowSurface(surface, dst);
     return;
   }
   const platform::VideoFrame& frame = shownFrame_;
@@ -501,6 +503,24 @@ void WindowHost::drawIntoWindowSurface(bool whole) {
   } else {
     SDL_UpdateWindowSurfaceRects(window_.get(), &dst, 1);
   }
+}
+
+// A window surface of another depth: SDL converts and stretches.
+void WindowHost::blitIntoWindowSurface(SDL_Surface* surface, const SDL_Rect& dst) {
+  const platform::VideoFrame& frame = shownFrame_;
+  argb_.resize(frame.pixels.size());
+  std::ranges::transform(frame.pixels, argb_.begin(), [&frame](std::uint8_t index) {
+    const auto& c = frame.palette[index];
+    return 0xFF000000u | (std::uint32_t{c[0]} << 16) | (std::uint32_t{c[1]} << 8) | c[2];
+  });
+  SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
+      argb_.data(), frame.width, frame.height, 32, frame.width * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (picture == nullptr) return;
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  SDL_Rect target = dst;
+  SDL_BlitScaled(picture, nullptr, surface, &target);
+  SDL_FreeSurface(picture);
+  SDL_UpdateWindowSurface(window_.get());
 }
 
 }  // namespace wtp1::host

@@ -76,6 +76,7 @@ class WindowHost final : public platform::HostHooks {
   void createRenderer(RendererChoice choice);
   void drawThroughRenderer();
   void drawIntoWindowSurface(bool whole);
+  void blitIntoWindowSurface(SDL_Surface* surface, const SDL_Rect& dst);
 
   platform::Pc& pc_;
   std::unique_ptr<SDL_Window, SdlDeleter> window_;
