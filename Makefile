@@ -30,8 +30,10 @@ fuzz-build: deps
 test: build fuzz-build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
+# Then the FLI player's frames a second beside ffmpeg's decoder on the same files.
 bench: build
 	$(BUILD_DIR)/tools/wtp1_bench
+	bash tests/bench/versus_ffmpeg.sh $(BUILD_DIR)/tools/wtp1_bench $(BUILD_DIR)/game
 
 # Every fuzz target for FUZZ_SECONDS, side by side (see docs/fuzzing.md).
 FUZZ_SECONDS ?= 20

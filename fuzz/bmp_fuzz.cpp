@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -29,22 +30,28 @@ const fuzz::ScratchFolder& drive() {
   return folder;
 }
 
-std::vector<std::uint8_t> fileFor(std::span<const std::uint8_t> input) {
-  std::vector<std::uint8_t> file(input.begin(), input.end());
-  if (file.size() < media::kBmpPixelOffset) {
-    file.resize(media::kBmpFileBytes, 0);
-    for (std::size_t i = media::kBmpPixelOffset; i < file.size(); ++i) {
-      file[i] = static_cast<std::uint8_t>(i * 7 + i / 320);
+// A whole file whose header is still to be written: zeros, then a pattern of pixels.
+const std::vector<std::uint8_t>& padding() {
+  static const std::vector<std::uint8_t> file = [] {
+    std::vector<std::uint8_t> bytes(media::kBmpFileBytes, 0);
+    for (std::size_t i = media::kBmpPixelOffset; i < bytes.size(); ++i) {
+      bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 320);
     }
-  }
+    return bytes;
+  }();
+  return file;
+}
+
+std::vector<std::uint8_t> fileFor(std::span<const std::uint8_t> input) {
+  if (input.size() >= media::kBmpPixelOffset) return {input.begin(), input.end()};
+  std::vector<std::uint8_t> file = padding();
+  std::ranges::copy(input, file.begin());
   return file;
 }
 
 void markPlanes(platform::Vga& vga) {
   vga.outWord(platform::Vga::kSequencerIndexPort, 0x0F02);
-  for (std::size_t a = 0; a < platform::Vga::kPlaneSize; ++a) {
-    vga.writeMemory(static_cast<std::uint16_t>(a), kUntouched);
-  }
+  vga.fillMemory(0, platform::Vga::kPlaneSize, kUntouched);
 }
 
 bool planesUntouched(const platform::Vga& vga) {
@@ -105,7 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::Pc& pc = rig.pc;
   display::Display& display = rig.display;
   display.paletteCopy().fill(kUntouched);
-  std::vector<std::uint8_t> buffer(media::kBmpPixelBytes, kUntouched);
+  // Made once, as the pages of a new one cost more than the load; exactly the size the loader
+  // is given, so AddressSanitizer sees any access past it.
+  static std::vector<std::uint8_t> buffer(media::kBmpPixelBytes);
+  std::memset(buffer.data(), kUntouched, buffer.size());
 
   media::LoadBmpPicture(pc, display, 1, 0, std::string("C:\\A.BMP") + '\0', buffer);
 

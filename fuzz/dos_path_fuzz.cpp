@@ -3,10 +3,12 @@
 // and out of the drive. Every path that resolves must lie inside its drive's folder, and a bad
 // path may only raise DosError.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "fuzz_support.hpp"
 #include "platform/dos.hpp"
@@ -83,12 +85,21 @@ bool inside(const fs::path& host, const fs::path& root) {
   return rootEnd == root.end();
 }
 
+// No operation changes the tree, so where a host path leads is worked out once; following its
+// links again for every input cost more than the resolution under test.
+bool insideRemembered(const fs::path& host, const fs::path& root) {
+  static std::map<std::pair<fs::path, fs::path>, bool> known;
+  const auto [entry, added] = known.try_emplace({host, root}, false);
+  if (added) entry->second = inside(host, root);
+  return entry->second;
+}
+
 // The path's own drive, or the current one; a path naming no drive cannot have resolved.
 void checkInsideDrive(platform::Dos& dos, std::string_view path, const fs::path& host) {
   const char letter = driveLetterOf(path).value_or(dos.currentDrive());
   const fs::path root = letter == 'C' ? tree().driveC() : tree().driveD();
   fuzz::require(letter == 'C' || letter == 'D', "only a drive that exists resolves a path");
-  fuzz::require(inside(host, root), "a resolved path lies inside its drive's folder");
+  fuzz::require(insideRemembered(host, root), "a resolved path lies inside its drive's folder");
 }
 
 void checkResolves(platform::Dos& dos, std::string_view path) {

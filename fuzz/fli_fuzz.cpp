@@ -82,8 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   engine::PlayState play;
   engine::MenuState menu;
   text::DrawContext draw;
-  // Exactly the buffer's size, so AddressSanitizer sees any access past it.
-  std::vector<std::uint8_t> workBuffer(media::kWorkBufferBytes, 0);
+  // Exactly the buffer's size, so AddressSanitizer sees any access past it. Made once, as the
+  // pages of a new one cost more than the frames; the player decodes only what it read into it.
+  static std::vector<std::uint8_t> workBuffer(media::kWorkBufferBytes);
   {
     media::FliPlayer player{pc, rig.display, play, menu, draw};
     const std::string animPath = std::string("C:\\A.FLI") + '\0' + "   1";

@@ -1,13 +1,14 @@
 #pragma once
 // What every fuzz target shares: a scratch folder for the drives, writing the input as a file,
 // and a check that stops the run with a message libFuzzer keeps beside the crash file.
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -41,11 +42,27 @@ class ScratchFolder {
   fs::path root_;
 };
 
+// Overwrites the file in place, then cuts it to its length. A file truncated to nothing and
+// written again is flushed to the disk when it is closed (ext4 guards replace-by-truncate that
+// way), which cost more than the code under test.
 inline void writeFile(const fs::path& path, std::span<const std::uint8_t> bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
+  struct Descriptor {
+    int fd;
+    ~Descriptor() {
+      if (fd >= 0) ::close(fd);
+    }
+  };
+  const Descriptor file{::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644)};
+  std::size_t done = 0;
+  while (file.fd >= 0 && done < bytes.size()) {
+    const ssize_t n =
+        ::pwrite(file.fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  if (done < bytes.size() || ::ftruncate(file.fd, static_cast<off_t>(bytes.size())) != 0) {
+    throw std::runtime_error("cannot write " + path.string());
+  }
 }
 
 // A broken property is a finding like a crash: abort, so libFuzzer saves the input.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -74,8 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fuzz::fs::path& root = drive().root();
   fuzz::writeFile(root / "A.WAV", {data, size});
   static Rig rig;
-  // Exactly the buffer's size, so AddressSanitizer sees the voice reading past it.
-  std::vector<std::uint8_t> soundBuffer(sound::kSoundBufferBytes, kBufferFill);
+  // Exactly the buffer's size, so AddressSanitizer sees the voice reading past it; made once,
+  // as the pages of a new one cost more than the sound, and filled again for each input.
+  static std::vector<std::uint8_t> soundBuffer(sound::kSoundBufferBytes);
+  std::memset(soundBuffer.data(), kBufferFill, soundBuffer.size());
   rig.soundBlaster.PlayWav(std::string("C:\\A.WAV") + '\0', soundBuffer);
   fuzz::require(noHandleOpen(rig.pc.dos), "the file is closed after PlayWav");
   hearItOut(rig, soundBuffer);

@@ -20,7 +20,7 @@ packages=(
   file               # dpkg-shlibdeps and lintian tell binaries by it
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev  # wtpfli import and export
   libimagequant-dev  # wtpfli import: the palettes
-  ffmpeg             # the import tests make their clips with it
+  ffmpeg             # the import tests make their clips; make bench: its FLIC decoder beside the player
 )
 
 missing=()

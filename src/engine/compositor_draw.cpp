@@ -29,10 +29,8 @@ void writeMasked(Vga& vga, int offset, std::uint8_t mask, std::uint8_t colour) {
 
 void copyRect(Vga& vga, int source, int destination, int rows, int groups) {
   for (int row = 0; row < rows; ++row) {
-    for (int b = 0; b < groups; ++b) {
-      vga.readMemory(static_cast<std::uint16_t>(source + b));
-      vga.writeMemory(static_cast<std::uint16_t>(destination + b), 0);
-    }
+    vga.copyMemory(static_cast<std::uint16_t>(source), static_cast<std::uint16_t>(destination),
+                   static_cast<std::size_t>(groups));
     source += kRowBytes;
     destination += kRowBytes;
   }

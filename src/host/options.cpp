@@ -41,6 +41,14 @@ std::string parseStart(std::string_view text) {
   return std::string(text);
 }
 
+RendererChoice parseRenderer(std::string_view text) {
+  if (text == "auto") return RendererChoice::automatic;
+  if (text == "software") return RendererChoice::software;
+  if (text == "accelerated") return RendererChoice::accelerated;
+  throw OptionsError("--renderer wants auto, software or accelerated, not '" + std::string(text) +
+                     "'");
+}
+
 struct OptionSpec {
   bool takesValue;
   std::function<void(Options&, std::string_view)> apply;
@@ -65,6 +73,7 @@ const std::map<std::string, OptionSpec, std::less<>>& optionTable() {
           o.scaleGiven = true;
         }}},
       {"fullscreen", {false, [](Options& o, std::string_view) { o.fullscreen = true; }}},
+      {"renderer", {true, [](Options& o, std::string_view v) { o.renderer = parseRenderer(v); }}},
       {"headless", {false, [](Options& o, std::string_view) { o.headless = true; }}},
       {"script", {true, [](Options& o, std::string_view v) { o.script = fs::path(v); }}},
       {"capture", {true, [](Options& o, std::string_view v) { o.captureDir = fs::path(v); }}},
@@ -152,6 +161,7 @@ The options set up the stand-in PC; the game itself reads none of them.
   --no-soundblaster  no Sound Blaster card (PC speaker only)
   --scale N          window size, N times 320x240 (default: as the last run left it, or 3)
   --fullscreen       start in full screen (Alt+Enter toggles; default: as the last run left it)
+  --renderer WHICH   auto (default), software or accelerated: how the window draws
   --headless         no window; virtual clock; input from --script
   --script FILE      headless: the script of input commands
   --capture DIR      headless: folder for 'snap' captures

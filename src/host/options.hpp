@@ -16,6 +16,10 @@ struct DriveOption {
   std::filesystem::path folder;
 };
 
+// How the window draws: through the GPU's renderer, through SDL's own software path, or the
+// one of the two that suits the machine (software where GL would be a software rasteriser).
+enum class RendererChoice : std::uint8_t { automatic, software, accelerated };
+
 struct Options {
   std::vector<DriveOption> drives;
   std::optional<std::string> start;  // L:\PATH
@@ -26,6 +30,7 @@ struct Options {
   int scale = 3;
   bool scaleGiven = false;  // over the size the window had at the end of the last run
   bool fullscreen = false;
+  RendererChoice renderer = RendererChoice::automatic;
   bool headless = false;
   std::optional<std::filesystem::path> script;
   std::optional<std::filesystem::path> captureDir;

@@ -89,6 +89,10 @@ int runWindow(const Options& options, const Program& program, platform::PcConfig
     return fail(std::string(e.what()) + "; run with --headless to play without a window");
   }
   SdlAudioOutput audio;
+  if (!audio.isOpen()) {
+    std::fputs("wtp1: no sound device could be opened; playing without sound\n", stderr);
+    config.soundBlasterEnabled = false;  // as with --no-soundblaster
+  }
   platform::RealClock clock;
   platform::Pc pc(clock, std::move(config), audio);
   enterStartFolder(pc.dos, options, gameFolder);
@@ -98,7 +102,7 @@ int runWindow(const Options& options, const Program& program, platform::PcConfig
       options.scaleGiven ? std::optional<int>(options.scale) : std::nullopt, options.fullscreen);
   std::unique_ptr<WindowHost> host;
   try {
-    host = std::make_unique<WindowHost>(pc, start);
+    host = std::make_unique<WindowHost>(pc, start, options.renderer);
   } catch (const HostUnavailable& e) {
     return fail(std::string(e.what()) + "; run with --headless to play without a window");
   }

@@ -2,15 +2,19 @@
 // The window front end's sound device: the default SDL playback device, fed from a source.
 #include <SDL.h>
 
+#include <memory>
+
 #include "platform/audio.hpp"
 
 namespace wtp1::host {
+
+class QuietAlsa;
 
 class SdlAudioOutput final : public platform::AudioOutput {
  public:
   // Opens the default playback device for unsigned 8-bit mono at the card's rate (SDL converts
   // to whatever the hardware takes). Without a usable device the output stays closed; that is
-  // not an error.
+  // not an error, and the sound library's complaints about missing cards are kept quiet.
   SdlAudioOutput();
   ~SdlAudioOutput() override;
   SdlAudioOutput(const SdlAudioOutput&) = delete;
@@ -22,6 +26,7 @@ class SdlAudioOutput final : public platform::AudioOutput {
  private:
   static void SDLCALL fill(void* self, Uint8* stream, int length);
 
+  std::unique_ptr<QuietAlsa> quietAlsa_;
   bool subsystemStarted_ = false;
   SDL_AudioDeviceID device_ = 0;
   platform::AudioSource* source_ = nullptr;  // read by the device's thread under its lock

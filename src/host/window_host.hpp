@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "host/options.hpp"
 #include "host/sdl_controller.hpp"
 #include "host/sdl_keys.hpp"
 #include "host/window_settings.hpp"
@@ -29,11 +30,27 @@ struct SdlDeleter {
   void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
 };
 
+// What the machine offers for GL, as far as it can be told without loading GL.
+struct GraphicsFacts {
+  bool softwareForced = false;  // LIBGL_ALWAYS_SOFTWARE, or GALLIUM_DRIVER naming a rasteriser
+  bool nvidiaDevice = false;    // /dev/nvidiactl: NVIDIA's own GL, without DRI
+  bool renderNode = false;      // a /dev/dri/renderD* this process may open
+  bool x11 = false;
+  bool x11DirectRendering = false;  // the X server offers DRI3 or DRI2
+};
+
+// Whether the window draws through SDL's software path. Automatic takes it wherever GL would
+// be Mesa's software rasteriser (llvmpipe, softpipe, swrast): that costs several times as much
+// and starts a thread per core.
+bool useSoftwareRenderer(RendererChoice choice, const GraphicsFacts& facts);
+
 class WindowHost final : public platform::HostHooks {
  public:
-  WindowHost(platform::Pc& pc, int scale, bool fullscreen)
-      : WindowHost(pc, WindowPlacement::scaled(scale, fullscreen)) {}
-  WindowHost(platform::Pc& pc, const WindowPlacement& start);
+  WindowHost(platform::Pc& pc, int scale, bool fullscreen,
+             RendererChoice renderer = RendererChoice::automatic)
+      : WindowHost(pc, WindowPlacement::scaled(scale, fullscreen), renderer) {}
+  WindowHost(platform::Pc& pc, const WindowPlacement& start,
+             RendererChoice renderer = RendererChoice::automatic);
   ~WindowHost() override;
   WindowHost(const WindowHost&) = delete;
   WindowHost& operator=(const WindowHost&) = delete;
@@ -45,6 +62,7 @@ class WindowHost final : public platform::HostHooks {
 
   // Draws the screen into the window at once (also used by the benchmark).
   void present();
+  bool softwareRenderer() const { return software_; }
 
   // Size, position and full screen now, for the next run.
   WindowPlacement placement() const { return keeper_->current(); }
@@ -61,8 +79,13 @@ class WindowHost final : public platform::HostHooks {
   void setMouseCaptured(bool captured);
   void releaseAllKeys();
   void toggleFullscreen();
+  bool fullscreenNow() const;
   SDL_Rect screenRect() const;
   void ensureTexture(int width, int height);
+  void createRenderer(RendererChoice choice);
+  void drawThroughRenderer();
+  void drawIntoWindowSurface(bool whole);
+  void blitIntoWindowSurface(SDL_Surface* surface, const SDL_Rect& dst);
 
   platform::Pc& pc_;
   SdlController controller_{pc_};
@@ -70,11 +93,15 @@ class WindowHost final : public platform::HostHooks {
   std::optional<PlacementKeeper> keeper_;
   std::unique_ptr<SDL_Renderer, SdlDeleter> renderer_;
   std::unique_ptr<SDL_Texture, SdlDeleter> texture_;
+  bool software_ = false;
+  bool unmanaged_ = false;                // an X display without a window manager
+  std::optional<SDL_Rect> windowedRect_;  // the window's place before it covered the display
   int textureWidth_ = 0;
   int textureHeight_ = 0;
   platform::VideoFrame frame_;
   platform::VideoFrame shownFrame_;  // what the window shows now
   std::vector<std::uint32_t> argb_;
+  std::vector<std::size_t> columns_;  // the source column of each column of the window
   std::uint64_t shownGeneration_ = ~std::uint64_t{0};
   platform::PitTime lastPresent_ = 0;
   bool forcePresent_ = true;

@@ -192,8 +192,12 @@ SDL_Point openingPosition(const WindowPlacement& placement) {
   return centred;
 }
 
-PlacementKeeper::PlacementKeeper(SDL_Window* window, const WindowPlacement& start)
-    : window_(window), windowId_(SDL_GetWindowID(window)), windowed_(start) {
+PlacementKeeper::PlacementKeeper(SDL_Window* window, const WindowPlacement& start,
+                                 std::function<bool()> fullscreen)
+    : window_(window),
+      fullscreen_(std::move(fullscreen)),
+      windowId_(SDL_GetWindowID(window)),
+      windowed_(start) {
   windowed_.fullscreen = false;
   SDL_AddEventWatch(&PlacementKeeper::onEvent, this);
 }
@@ -205,7 +209,7 @@ PlacementKeeper::~PlacementKeeper() {
 int PlacementKeeper::onEvent(void* self, SDL_Event* event) {
   auto& keeper = *static_cast<PlacementKeeper*>(self);
   if (event->type != SDL_WINDOWEVENT || event->window.windowID != keeper.windowId_) return 0;
-  if (keeper.fullscreen()) return 0;
+  if (keeper.fullscreen_()) return 0;
   const SDL_WindowEvent& w = event->window;
   if (w.event == SDL_WINDOWEVENT_MOVED)
     keeper.windowed_.position = WindowPosition{w.data1, w.data2};
@@ -216,13 +220,9 @@ int PlacementKeeper::onEvent(void* self, SDL_Event* event) {
   return 0;
 }
 
-bool PlacementKeeper::fullscreen() const {
-  return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-}
-
 WindowPlacement PlacementKeeper::current() const {
   WindowPlacement now = windowed_;
-  now.fullscreen = fullscreen();
+  now.fullscreen = fullscreen_();
   return now;
 }
 

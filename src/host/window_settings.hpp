@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -58,7 +59,9 @@ SDL_Point openingPosition(const WindowPlacement& placement);
 // a window that ends in full screen keeps the size it goes back to.
 class PlacementKeeper {
  public:
-  PlacementKeeper(SDL_Window* window, const WindowPlacement& start);
+  // fullscreen tells whether the window covers the display now, however the host got it there.
+  PlacementKeeper(SDL_Window* window, const WindowPlacement& start,
+                  std::function<bool()> fullscreen);
   ~PlacementKeeper();
   PlacementKeeper(const PlacementKeeper&) = delete;
   PlacementKeeper& operator=(const PlacementKeeper&) = delete;
@@ -67,9 +70,8 @@ class PlacementKeeper {
 
  private:
   static int onEvent(void* self, SDL_Event* event);
-  bool fullscreen() const;
-
   SDL_Window* window_;
+  std::function<bool()> fullscreen_;
   Uint32 windowId_;
   WindowPlacement windowed_;
 };

@@ -51,23 +51,21 @@ int zeroSizeRun(int x) {
   return x <= kFliWidth - kPacketsOfZero ? kPacketsOfZero : 0;
 }
 
-// Pixel by pixel into the work page, each through the map mask of its plane. A run that would
-// leave its row is refused before any of it is written.
+// Runs of pixels into the work page, each pixel through the map mask of its plane. A run that
+// would leave its row is refused before any of it is written.
 class WorkPageWriter {
  public:
-  explicit WorkPageWriter(Vga& vga) : vga_(vga) {
-    vga_.out(Vga::kSequencerIndexPort, Vga::kMapMask);
-  }
+  explicit WorkPageWriter(Vga& vga) : vga_(vga) {}
 
   bool fill(int x, int y, int count, std::uint8_t colour) {
     if (!fits(x, y, count)) return false;
-    for (int i = 0; i < count; ++i) plot(x + i, y, colour);
+    vga_.fillPixels(rowAddress(y), static_cast<std::size_t>(x), static_cast<std::size_t>(count),
+                    colour);
     return true;
   }
   bool copy(int x, int y, std::span<const std::uint8_t> pixels) {
-    const auto count = static_cast<int>(pixels.size());
-    if (!fits(x, y, count)) return false;
-    for (int i = 0; i < count; ++i) plot(x + i, y, pixels[static_cast<std::size_t>(i)]);
+    if (!fits(x, y, static_cast<int>(pixels.size()))) return false;
+    vga_.writePixels(rowAddress(y), static_cast<std::size_t>(x), pixels);
     return true;
   }
 
@@ -75,11 +73,8 @@ class WorkPageWriter {
   static bool fits(int x, int y, int count) {
     return y >= 0 && y < kFliHeight && x >= 0 && count <= kFliWidth - x;
   }
-  void plot(int x, int y, std::uint8_t colour) {
-    vga_.out(Vga::kSequencerDataPort, static_cast<std::uint8_t>(1u << (x & 3)));
-    vga_.writeMemory(
-        static_cast<std::uint16_t>(display::kWorkPage + y * display::kBytesPerRow + (x >> 2)),
-        colour);
+  static std::uint16_t rowAddress(int y) {
+    return static_cast<std::uint16_t>(display::kWorkPage + y * display::kBytesPerRow);
   }
 
   Vga& vga_;
@@ -113,7 +108,10 @@ bool decodeColour(ByteReader in, const FliTargets& targets) {
   return true;
 }
 
-bool decodeDelta(ByteReader in, Vga& vga) {
+// A packet's header and then its data, the one colour of a fill or the pixels of a copy, each
+// taken with one check. The decoders stay out of line: inlined into the chunk dispatch their
+// loops lose the registers they need.
+[[gnu::noinline]] bool decodeDelta(ByteReader in, Vga& vga) {
   std::uint16_t firstLine = 0;
   std::uint16_t lineCount = 0;
   if (!in.word(firstLine) || !in.word(lineCount)) return false;
@@ -124,29 +122,22 @@ bool decodeDelta(ByteReader in, Vga& vga) {
     if (!in.byte(packets)) return false;
     int x = 0;
     for (int p = 0; p < packets; ++p) {
-      std::uint8_t skip = 0;
-      std::uint8_t sizeByte = 0;
-      if (!in.byte(skip) || !in.byte(sizeByte)) return false;
-      x += skip;
-      const auto size = static_cast<std::int8_t>(sizeByte);
-      if (size < 0) {
-        std::uint8_t colour = 0;
-        if (!in.byte(colour) || !page.fill(x, y, -size, colour)) return false;
-        x -= size;
-      } else {
-        const int count = size == 0 ? zeroSizeRun(x) : size;
-        std::span<const std::uint8_t> pixels;
-        if (!in.bytes(static_cast<std::size_t>(count), pixels) || !page.copy(x, y, pixels)) {
-          return false;
-        }
-        x += count;
-      }
+      std::span<const std::uint8_t> header;  // column skip, size
+      if (!in.bytes(2, header)) return false;
+      x += header[0];
+      const auto size = static_cast<std::int8_t>(header[1]);
+      const bool fill = size < 0;
+      const int count = fill ? -size : size == 0 ? zeroSizeRun(x) : size;
+      std::span<const std::uint8_t> data;
+      if (!in.bytes(fill ? 1 : static_cast<std::size_t>(count), data)) return false;
+      if (!(fill ? page.fill(x, y, count, data[0]) : page.copy(x, y, data))) return false;
+      x += count;
     }
   }
   return true;
 }
 
-bool decodeByteRun(ByteReader in, Vga& vga) {
+[[gnu::noinline]] bool decodeByteRun(ByteReader in, Vga& vga) {
   WorkPageWriter page(vga);
   for (int y = 0; y < kFliHeight; ++y) {
     std::uint8_t packets = 0;
@@ -156,18 +147,12 @@ bool decodeByteRun(ByteReader in, Vga& vga) {
       std::uint8_t sizeByte = 0;
       if (!in.byte(sizeByte)) return false;
       const auto size = static_cast<std::int8_t>(sizeByte);
-      if (size < 0) {
-        std::span<const std::uint8_t> pixels;
-        if (!in.bytes(static_cast<std::size_t>(-size), pixels) || !page.copy(x, y, pixels)) {
-          return false;
-        }
-        x -= size;
-      } else {
-        const int count = size == 0 ? zeroSizeRun(x) : size;
-        std::uint8_t colour = 0;
-        if (!in.byte(colour) || !page.fill(x, y, count, colour)) return false;
-        x += count;
-      }
+      const bool fill = size >= 0;
+      const int count = !fill ? -size : size == 0 ? zeroSizeRun(x) : size;
+      std::span<const std::uint8_t> data;
+      if (!in.bytes(fill ? 1 : static_cast<std::size_t>(count), data)) return false;
+      if (!(fill ? page.fill(x, y, count, data[0]) : page.copy(x, y, data))) return false;
+      x += count;
     }
   }
   return true;
@@ -175,19 +160,17 @@ bool decodeByteRun(ByteReader in, Vga& vga) {
 
 void decodeBlack(Vga& vga) {
   setMapMask(vga, 0x0F);
-  for (std::size_t i = 0; i < kPlaneBytesPerPage; ++i) {
-    vga.writeMemory(static_cast<std::uint16_t>(display::kWorkPage + i), 0);
-  }
+  vga.fillMemory(display::kWorkPage, kPlaneBytesPerPage, 0);
 }
 
+// Row by row, each pixel through its plane's map mask: the planes end as one plane at a time
+// would leave them.
 bool decodeCopy(ByteReader in, Vga& vga) {
   std::span<const std::uint8_t> pixels;
   if (!in.bytes(kCopyChunkBytes, pixels)) return false;
-  for (std::size_t plane = 0; plane < Vga::kPlaneCount; ++plane) {
-    setMapMask(vga, static_cast<std::uint8_t>(1u << plane));
-    for (std::size_t i = 0; i < kPlaneBytesPerPage; ++i) {
-      vga.writeMemory(static_cast<std::uint16_t>(display::kWorkPage + i), pixels[plane + 4 * i]);
-    }
+  WorkPageWriter page(vga);
+  for (int y = 0; y < kFliHeight; ++y) {
+    page.copy(0, y, pixels.subspan(static_cast<std::size_t>(y * kFliWidth), kFliWidth));
   }
   return true;
 }

@@ -148,9 +148,9 @@ constexpr int kGlyphHeight = 16;
 // The BIOS clears the memory its mode shows: the chained 320x200 screen covers the first
 // 16,000 bytes of each plane, so a later page beyond them keeps what it held.
 void Vga::clearScreenMemory() {
-  const std::size_t shown =
-      mode_ == VideoMode::graphics320x200 ? kGraphicsWidth * kGraphicsHeight / kPlaneCount
-                                          : kPlaneSize;
+  const std::size_t shown = mode_ == VideoMode::graphics320x200
+                                ? kGraphicsWidth * kGraphicsHeight / kPlaneCount
+                                : kPlaneSize;
   for (std::size_t p = 0; p < kPlaneCount; ++p) {
     std::fill_n(memory_.begin() + static_cast<std::ptrdiff_t>(p * kPlaneSize), shown,
                 std::uint8_t{0});
@@ -168,7 +168,8 @@ void Vga::setMode(VideoMode mode) {
   sequencer_ = found->sequencer;
   graphics_ = found->graphics;
   crtc_ = found->crtc;
-  decodeRegisters();
+  decodeSequencer();
+  decodeGraphics();
   clearScreenMemory();
   latches_ = {};
   pelMask_ = 0xFF;
@@ -286,13 +287,13 @@ std::uint8_t Vga::in(std::uint16_t port) {
 void Vga::writeSequencer(std::uint8_t index, std::uint8_t value) {
   if (index >= sequencer_.size()) return;
   sequencer_[index] = value;
-  decodeRegisters();
+  decodeSequencer();
 }
 
 void Vga::writeGraphics(std::uint8_t index, std::uint8_t value) {
   if (index >= graphics_.size()) return;
   graphics_[index] = value;
-  decodeRegisters();
+  decodeGraphics();
 }
 
 void Vga::writeCrtc(std::uint8_t index, std::uint8_t value) {
@@ -373,9 +374,7 @@ std::uint16_t Vga::displayStart() const {
   return static_cast<std::uint16_t>((crtc_[kStartAddressHigh] << 8) | crtc_[kStartAddressLow]);
 }
 
-void Vga::decodeRegisters() {
-  writePlanes_ = sequencer_[kMapMask] & 0x0Fu;
-  chain4_ = (sequencer_[kMemoryMode] & 0x08u) != 0;
+void Vga::decodeGraphics() {
   readPlane_ = graphics_[kReadMapSelect] & 3u;
   colourCompareRead_ = (graphics_[kGraphicsMode] & 0x08u) != 0;
   const unsigned writeMode = graphics_[kGraphicsMode] & 3u;
@@ -388,6 +387,74 @@ void Vga::decodeRegisters() {
   } else {
     writePath_ = WritePath::logic;
   }
+}
+
+void Vga::fillMemory(std::uint16_t address, std::size_t count, std::uint8_t value) {
+  if (count == 0) return;
+  if (!storesPlainly() || count > kPlaneSize - address) {
+    for (std::size_t i = 0; i < count; ++i) {
+      writeMemory(static_cast<std::uint16_t>(address + i), value);
+    }
+    return;
+  }
+  ++generation_;
+  for (std::size_t p = 0; p < kPlaneCount; ++p) {
+    if (((writePlanes_ >> p) & 1u) != 0) {
+      std::memset(memory_.data() + p * kPlaneSize + address, value, count);
+    }
+  }
+}
+
+void Vga::copyMemory(std::uint16_t source, std::uint16_t destination, std::size_t count) {
+  if (count == 0) return;
+  const bool latched = writePath_ == WritePath::latches && !chain4_ &&
+                       count <= kPlaneSize - source && count <= kPlaneSize - destination;
+  // A move forward into its own later bytes repeats them, as only the single steps do.
+  const bool overlapsAhead = destination > source && destination < source + count;
+  if (!latched || overlapsAhead) {
+    for (std::size_t i = 0; i < count; ++i) {
+      writeMemory(static_cast<std::uint16_t>(destination + i),
+                  readMemory(static_cast<std::uint16_t>(source + i)));
+    }
+    return;
+  }
+  ++generation_;
+  for (std::size_t p = 0; p < kPlaneCount; ++p) {
+    if (((writePlanes_ >> p) & 1u) != 0) {
+      std::uint8_t* base = memory_.data() + p * kPlaneSize;
+      std::memmove(base + destination, base + source, count);
+    }
+  }
+  const std::uint8_t* last = memory_.data() + source + count - 1;
+  latches_ = {last[0], last[kPlaneSize], last[2 * kPlaneSize], last[3 * kPlaneSize]};
+}
+
+void Vga::writePixelsOneByOne(std::uint16_t rowAddress, std::size_t x,
+                              std::span<const std::uint8_t> pixels) {
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    selectPlaneOfPixel(x + i);
+    writeMemory(static_cast<std::uint16_t>(rowAddress + (x + i) / 4), pixels[i]);
+  }
+}
+
+void Vga::fillPixelsOneByOne(std::uint16_t rowAddress, std::size_t x, std::size_t count,
+                             std::uint8_t colour) {
+  for (std::size_t i = 0; i < count; ++i) {
+    selectPlaneOfPixel(x + i);
+    writeMemory(static_cast<std::uint16_t>(rowAddress + (x + i) / 4), colour);
+  }
+}
+
+// Every fourth pixel of the run lies in the same plane, on consecutive bytes.
+void Vga::fillPixelsByPlane(std::uint16_t rowAddress, std::size_t x, std::size_t count,
+                            std::uint8_t colour) {
+  ++generation_;
+  for (std::size_t p = 0; p < kPlaneCount; ++p) {
+    const std::size_t first = (p - x) & 3u;  // the run's first pixel in plane p
+    std::memset(memory_.data() + p * kPlaneSize + rowAddress + (x + first) / 4, colour,
+                (count - first + 3) / 4);
+  }
+  selectPlaneOfPixel(x + count - 1);
 }
 
 // Write modes 0, 2 and 3: per plane a data byte, combined with the latch by the function, and

@@ -107,6 +107,19 @@ class Vga {
   std::uint8_t readMemory(std::uint16_t address);
   void writeMemory(std::uint16_t address, std::uint8_t value);
 
+  // Bulk accesses, each with the effect of its loop of single ones (addresses wrap at 64 KB).
+  // Where the registers make them plain stores into unchained planes they go plane by plane;
+  // otherwise they take the single accesses.
+  // A string store (rep stosb): count writes of value from address on.
+  void fillMemory(std::uint16_t address, std::size_t count, std::uint8_t value);
+  // A string move (rep movsb): each of count bytes read from source on and the byte read
+  // written to destination on; in write mode 1 that is the latched copy of all enabled planes.
+  void copyMemory(std::uint16_t source, std::uint16_t destination, std::size_t count);
+  // Pixels x, x + 1, ... of an unchained row, each written to rowAddress + x / 4 after the map
+  // mask was set to its plane, 1 << (x & 3) (sequencer index 2, then the mask).
+  void writePixels(std::uint16_t rowAddress, std::size_t x, std::span<const std::uint8_t> pixels);
+  void fillPixels(std::uint16_t rowAddress, std::size_t x, std::size_t count, std::uint8_t colour);
+
   // Port access; a word goes out as its low byte to the port and its high byte to the next one.
   void out(std::uint16_t port, std::uint8_t value);
   void outWord(std::uint16_t port, std::uint16_t value);
@@ -156,7 +169,31 @@ class Vga {
       if ((planes >> p) & 1u) cell[p * kPlaneSize] = bytes[p];
     }
   }
-  void decodeRegisters();
+  // The map mask changes with nearly every pixel plotted: a sequencer write decodes only what
+  // the sequencer steers.
+  void decodeSequencer() {
+    writePlanes_ = sequencer_[kMapMask] & 0x0Fu;
+    chain4_ = (sequencer_[kMemoryMode] & 0x08u) != 0;
+  }
+  void decodeGraphics();
+  // Writes store the byte itself into unchained planes, with nothing to combine.
+  bool storesPlainly() const { return writePath_ == WritePath::direct && !chain4_; }
+  bool runFits(std::uint16_t rowAddress, std::size_t x, std::size_t count) const {
+    return (x + count - 1) / 4 < kPlaneSize - rowAddress;
+  }
+  void selectPlaneOfPixel(std::size_t x) {
+    sequencerIndex_ = kMapMask;
+    sequencer_[kMapMask] = static_cast<std::uint8_t>(1u << (x & 3u));
+    writePlanes_ = sequencer_[kMapMask];
+  }
+  template <typename PixelAt>
+  void storePixels(std::uint16_t rowAddress, std::size_t x, std::size_t count, PixelAt pixelAt);
+  void writePixelsOneByOne(std::uint16_t rowAddress, std::size_t x,
+                           std::span<const std::uint8_t> pixels);
+  void fillPixelsOneByOne(std::uint16_t rowAddress, std::size_t x, std::size_t count,
+                          std::uint8_t colour);
+  void fillPixelsByPlane(std::uint16_t rowAddress, std::size_t x, std::size_t count,
+                         std::uint8_t colour);
   void clearScreenMemory();
   void writeThroughLogic(std::size_t offset, unsigned planes, std::uint8_t value);
   std::uint8_t compareColours() const;
@@ -174,7 +211,7 @@ class Vga {
   std::uint8_t graphicsIndex_ = 0;
   std::uint8_t crtcIndex_ = 0;
 
-  // The memory access as the registers set it, decoded once per register write.
+  // The memory access as the registers set it, decoded at each register write.
   WritePath writePath_ = WritePath::direct;
   unsigned writePlanes_ = 0x0F;
   std::size_t readPlane_ = 0;
@@ -229,6 +266,47 @@ inline void Vga::writeMemory(std::uint16_t address, std::uint8_t value) {
     case WritePath::logic:
       writeThroughLogic(offset, planes, value);
       return;
+  }
+}
+
+// Pixel x lies in plane x & 3 at byte x / 4 of the row: a run steps through the planes and on to
+// the next byte after plane 3. The runs of animations are mostly a few pixels long: one loop with
+// one exit costs less there than a loop per plane.
+template <typename PixelAt>
+inline void Vga::storePixels(std::uint16_t rowAddress, std::size_t x, std::size_t count,
+                             PixelAt pixelAt) {
+  ++generation_;
+  std::uint8_t* cell = memory_.data() + rowAddress + x / 4;
+  std::size_t plane = x & 3u;
+  for (std::size_t i = 0; i < count; ++i) {
+    cell[plane * kPlaneSize] = pixelAt(i);
+    plane = (plane + 1) & 3u;
+    cell += plane == 0 ? 1 : 0;
+  }
+  selectPlaneOfPixel(x + count - 1);
+}
+
+inline void Vga::writePixels(std::uint16_t rowAddress, std::size_t x,
+                             std::span<const std::uint8_t> pixels) {
+  if (pixels.empty()) return;
+  if (!storesPlainly() || !runFits(rowAddress, x, pixels.size())) {
+    writePixelsOneByOne(rowAddress, x, pixels);
+    return;
+  }
+  storePixels(rowAddress, x, pixels.size(), [pixels](std::size_t i) { return pixels[i]; });
+}
+
+inline void Vga::fillPixels(std::uint16_t rowAddress, std::size_t x, std::size_t count,
+                            std::uint8_t colour) {
+  // From this length on a run is cheaper as a fill of each plane's bytes.
+  constexpr std::size_t kLongFill = 16;
+  if (count == 0) return;
+  if (!storesPlainly() || !runFits(rowAddress, x, count)) {
+    fillPixelsOneByOne(rowAddress, x, count, colour);
+  } else if (count >= kLongFill) {
+    fillPixelsByPlane(rowAddress, x, count, colour);
+  } else {
+    storePixels(rowAddress, x, count, [colour](std::size_t) { return colour; });
   }
 }
 

@@ -16,6 +16,7 @@
 #include "platform/clock.hpp"
 #include "platform/pc.hpp"
 #include "support/pc_config.hpp"
+#include "support/temp_folder.hpp"
 #include "text/draw_context.hpp"
 
 namespace wtp1::media {
@@ -44,15 +45,18 @@ fs::path animationFolder() {
 #endif
 }
 
-// The player on a stand-in PC whose drive C: is the animation's folder.
+// The player on a stand-in PC whose drive C: is the animation's folder. The save folder laid
+// over it is an empty one of its own, as the game's nearly is: the shared temporary folder would
+// add the listing of whatever else lies there to each opening of the file.
 struct Rig {
-  explicit Rig(const fs::path& folder) : pc(clock, config(folder), audio) {
+  explicit Rig(const fs::path& folder) : pc(clock, config(folder, save.root()), audio) {
     display.SetPlanarMode();
   }
-  static platform::PcConfig config(const fs::path& folder) {
-    return test::quietPcConfig(folder, fs::temp_directory_path());
+  static platform::PcConfig config(const fs::path& folder, const fs::path& saveFolder) {
+    return test::quietPcConfig(folder, saveFolder);
   }
 
+  test::TempFolder save{"wtp1-bench"};
   platform::VirtualClock clock;
   platform::NullAudioOutput audio;
   platform::Pc pc;

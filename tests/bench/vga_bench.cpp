@@ -42,6 +42,25 @@ void BM_LatchedCopy320x180(benchmark::State& state) {
 }
 BENCHMARK(BM_LatchedCopy320x180);
 
+// The same copy as the compositor makes it: one latched string move per row.
+void BM_LatchedRowMoves320x180(benchmark::State& state) {
+  PlanarCard card;
+  card.vga.outWord(Vga::kGraphicsIndexPort, 0x4105);
+  constexpr std::uint16_t kSource = 32'000 + 800;
+  constexpr std::uint16_t kDestination = 16'000 + 800;
+  for (auto _ : state) {
+    for (std::uint16_t row = 0; row < 180; ++row) {
+      card.vga.copyMemory(static_cast<std::uint16_t>(kSource + row * 80),
+                          static_cast<std::uint16_t>(kDestination + row * 80), 80);
+    }
+    benchmark::ClobberMemory();
+  }
+  card.vga.outWord(Vga::kGraphicsIndexPort, 0x4005);
+  state.SetBytesProcessed(state.iterations() * 180 * 80);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_LatchedRowMoves320x180);
+
 void BM_RenderFrame320x200(benchmark::State& state) {
   PlanarCard card;
   card.vga.outWord(Vga::kCrtcIndexPort, 0x3E0C);

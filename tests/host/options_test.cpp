@@ -19,7 +19,7 @@ TEST(OptionsTest, ParsesEveryOption) {
       {"--drive",     drive,        "--start=D:\\",      "--save-dir", "/x/y",         "--seed",
        "42",          "--no-mouse", "--no-soundblaster", "--scale=2",  "--fullscreen", "--headless",
        "--script",    "s.txt",      "--capture",         "caps",       "--audio-out",  "a.wav",
-       "--max-ticks", "100",        "--realtime"});
+       "--max-ticks", "100",        "--realtime",        "--renderer", "software"});
   ASSERT_EQ(o.drives.size(), 1u);
   EXPECT_EQ(o.drives[0].letter, 'D');
   EXPECT_EQ(o.drives[0].folder, tmp);
@@ -32,6 +32,7 @@ TEST(OptionsTest, ParsesEveryOption) {
   EXPECT_EQ(o.captureDir, "caps");
   EXPECT_EQ(o.audioOut, "a.wav");
   EXPECT_EQ(o.maxTicks, 100);
+  EXPECT_EQ(o.renderer, RendererChoice::software);
 }
 
 TEST(OptionsTest, DefaultsWithoutOptions) {
@@ -39,6 +40,9 @@ TEST(OptionsTest, DefaultsWithoutOptions) {
   EXPECT_TRUE(o.drives.empty());
   EXPECT_FALSE(o.start || o.seed || o.headless || o.help);
   EXPECT_EQ(o.scale, 3);
+  EXPECT_EQ(o.renderer, RendererChoice::automatic);
+  EXPECT_EQ(parse({"--renderer=accelerated"}).renderer, RendererChoice::accelerated);
+  EXPECT_EQ(parse({"--renderer", "auto"}).renderer, RendererChoice::automatic);
 }
 
 TEST(OptionsTest, BadOptionsAreRefusedWithAClearReason) {
@@ -66,6 +70,7 @@ TEST(OptionsTest, BadOptionsAreRefusedWithAClearReason) {
       {{"--capture", "c"}, "--headless"},
       {{"--max-ticks", "10"}, "--headless"},
       {{"--headless", "--max-ticks", "0"}, "whole number"},
+      {{"--renderer", "gl"}, "auto, software or accelerated"},
   };
   for (const Case& c : cases) {
     try {
@@ -81,9 +86,10 @@ TEST(OptionsTest, BadOptionsAreRefusedWithAClearReason) {
 
 TEST(OptionsTest, UsageNamesEveryOption) {
   const std::string usage = usageText();
-  for (const char* name : {"--drive", "--start", "--save-dir", "--seed", "--no-mouse",
-                           "--no-soundblaster", "--scale", "--fullscreen", "--headless", "--script",
-                           "--capture", "--audio-out", "--max-ticks", "--realtime", "--help"}) {
+  for (const char* name :
+       {"--drive", "--start", "--save-dir", "--seed", "--no-mouse", "--no-soundblaster", "--scale",
+        "--fullscreen", "--renderer", "--headless", "--script", "--capture", "--audio-out",
+        "--max-ticks", "--realtime", "--help"}) {
     EXPECT_NE(usage.find(name), std::string::npos) << name;
   }
 }

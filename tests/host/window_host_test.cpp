@@ -115,5 +115,26 @@ TEST_F(WindowInputTest, EveryButtonStateLastsATickHoweverShortTheClick) {
   }
 }
 
+TEST(RendererChoiceTest, AutomaticTakesTheSoftwarePathWhereGlWouldBeARasteriser) {
+  struct Case {
+    const char* machine;
+    GraphicsFacts facts;
+    bool software;
+  };
+  const Case cases[] = {
+      {"GPU under X with DRI3", {false, false, true, true, true}, false},
+      {"GPU under Wayland", {false, false, true, false, false}, false},
+      {"no render node (llvmpipe)", {false, false, false, true, true}, true},
+      {"Xvfb on a machine with a GPU", {false, false, true, true, false}, true},
+      {"software GL asked for", {true, false, true, true, true}, true},
+      {"NVIDIA's own GL, no DRI", {false, true, false, true, false}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(useSoftwareRenderer(RendererChoice::automatic, c.facts), c.software) << c.machine;
+    EXPECT_TRUE(useSoftwareRenderer(RendererChoice::software, c.facts)) << c.machine;
+    EXPECT_FALSE(useSoftwareRenderer(RendererChoice::accelerated, c.facts)) << c.machine;
+  }
+}
+
 }  // namespace
 }  // namespace wtp1::host

@@ -207,7 +207,9 @@ TEST_F(DummyVideo, TheKeeperFollowsTheWindowOnlyOutsideFullScreen) {
   ASSERT_NE(window, nullptr) << SDL_GetError();
   SDL_Window* other = SDL_CreateWindow("other", 0, 0, 320, 240, 0);
   {
-    const PlacementKeeper keeper(window, WindowPlacement{640, 480, std::nullopt, false});
+    const PlacementKeeper keeper(window, WindowPlacement{640, 480, std::nullopt, false}, [window] {
+      return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    });
     pushWindowEvent(window, SDL_WINDOWEVENT_MOVED, 30, 40);
     pushWindowEvent(window, SDL_WINDOWEVENT_SIZE_CHANGED, 800, 600);
     pushWindowEvent(other, SDL_WINDOWEVENT_MOVED, 1, 2);  // another window's move is not ours

@@ -37,6 +37,22 @@ shot after
 status_after=$(region after 640x40+0+432)
 [ "$status_before" != "$status_after" ] || { echo "the key did not reach the program"; exit 1; }
 
+# Full screen shows the whole 4:3 picture on the 1024x768 screen, 3.2 times across and 3.84
+# times down: the swatch and the status line where the scale puts them, nothing cut off.
+xdotool key --window "$window" alt+Return
+sleep 1
+shot full
+size=$(identify -format '%wx%h' "$work/full.png")
+[ "$size" = "1024x768" ] || { echo "full screen is $size, not 1024x768"; exit 1; }
+red=$(pixel full 288 165)
+[ "${red:0:6}" = "AA0000" ] || { echo "full screen: swatch 4 shows $red, not AA0000"; exit 1; }
+[ "$(pixel full 800 736)" = "$white" ] || { echo "full screen: the status line is cut off"; exit 1; }
+xdotool key --window "$window" alt+Return
+sleep 1
+shot back
+size=$(identify -format '%wx%h' "$work/back.png")
+[ "$size" = "640x480" ] || { echo "back from full screen the window is $size, not 640x480"; exit 1; }
+
 xdotool key --window "$window" Escape
 for _ in $(seq 50); do kill -0 "$demo_pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$demo_pid" 2>/dev/null; then echo "Esc did not end the program"; exit 1; fi

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -199,6 +201,201 @@ TEST(VgaMemoryTest, ChainedWritesStillObeyTheMapMask) {
   card.vga.writeMemory(4, 0x77);  // plane 0: masked off
   card.vga.writeMemory(5, 0x66);  // plane 1
   EXPECT_EQ(card.planesAt(1), (Planes{0x00, 0x66, 0x00, 0x00}));
+}
+
+// --- Bulk accesses ------------------------------------------------------------------------
+// Each bulk access must leave the card exactly as its loop of single accesses does, whatever the
+// registers say: the same planes, registers and latches.
+
+struct RegisterSetUp {
+  const char* name;
+  std::vector<std::pair<std::uint8_t, std::uint8_t>> sequencer;
+  std::vector<std::pair<std::uint8_t, std::uint8_t>> graphics;
+};
+
+const std::vector<RegisterSetUp>& registerSetUps() {
+  static const std::vector<RegisterSetUp> setUps = {
+      {"write mode 0, all planes", {}, {}},
+      {"write mode 0, planes 0 and 2", {{0x02, 0x05}}, {}},
+      {"write mode 0, no plane", {{0x02, 0x00}}, {}},
+      {"write mode 1", {}, {{0x05, 0x41}}},
+      {"write mode 1, planes 1 and 3", {{0x02, 0x0A}}, {{0x05, 0x41}}},
+      {"write mode 0 under a bit mask", {}, {{0x08, 0x3C}}},
+      {"write mode 0 with xor and rotation", {}, {{0x03, 0x1B}}},
+      {"write mode 0 with set/reset", {}, {{0x00, 0x06}, {0x01, 0x0B}}},
+      {"write mode 2", {}, {{0x05, 0x42}, {0x08, 0xF0}}},
+      {"write mode 3", {}, {{0x05, 0x43}, {0x00, 0x09}}},
+      {"read mode 1", {}, {{0x05, 0x48}, {0x02, 0x05}, {0x07, 0x0F}}},
+      {"read map select 2", {}, {{0x04, 0x02}}},
+      {"chain-4", {{0x04, 0x0E}}, {}},
+      {"chain-4 in write mode 1", {{0x04, 0x0E}}, {{0x05, 0x41}}},
+  };
+  return setUps;
+}
+
+// A planar card with different bytes in every cell, then the set-up's registers.
+void prepareCard(Card& card, const RegisterSetUp& setUp) {
+  card.enterPlanarMode();
+  for (std::size_t p = 0; p < 4; ++p) {
+    card.setMapMask(static_cast<std::uint8_t>(1u << p));
+    for (std::size_t offset = 0; offset < Vga::kPlaneSize; ++offset) {
+      card.vga.writeMemory(static_cast<std::uint16_t>(offset),
+                           static_cast<std::uint8_t>(offset * 7 + offset / 251 + p * 61));
+    }
+  }
+  card.setMapMask(0x0F);
+  card.vga.readMemory(12'345);  // latches that differ from plane to plane
+  for (const auto& [index, value] : setUp.sequencer) card.setRegister(0x3C4, index, value);
+  for (const auto& [index, value] : setUp.graphics) card.setGraphics(index, value);
+}
+
+// A latched write of all planes at an address no case touches shows what the latches held.
+Planes latchesOf(Card& card) {
+  card.vga.out(0x3C4, 0x04);
+  card.vga.out(0x3C5, 0x06);
+  card.setMapMask(0x0F);
+  card.setGraphics(0x05, 0x41);
+  card.vga.writeMemory(20'000, 0);
+  return card.planesAt(20'000);
+}
+
+void expectSameCards(Card& bulk, Card& single) {
+  for (std::size_t p = 0; p < 4; ++p) {
+    EXPECT_TRUE(std::ranges::equal(bulk.vga.plane(p), single.vga.plane(p))) << "plane " << p;
+  }
+  EXPECT_EQ(bulk.vga.in(0x3C4), single.vga.in(0x3C4)) << "sequencer index";
+  for (std::uint8_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(bulk.vga.sequencer(i), single.vga.sequencer(i)) << "sequencer " << int{i};
+  }
+  EXPECT_EQ(latchesOf(bulk), latchesOf(single));
+}
+
+struct BulkCase {
+  std::string name;
+  std::function<void(Vga&)> bulk;
+  std::function<void(Vga&)> single;
+};
+
+std::vector<std::uint8_t> somePixels(std::size_t count) {
+  std::vector<std::uint8_t> pixels(count);
+  for (std::size_t i = 0; i < count; ++i) pixels[i] = static_cast<std::uint8_t>(0xC1 + 3 * i);
+  return pixels;
+}
+
+BulkCase fillCase(std::uint16_t address, std::size_t count) {
+  return {"fillMemory " + std::to_string(address) + " x" + std::to_string(count),
+          [=](Vga& vga) { vga.fillMemory(address, count, 0x5E); },
+          [=](Vga& vga) {
+            for (std::size_t i = 0; i < count; ++i) {
+              vga.writeMemory(static_cast<std::uint16_t>(address + i), 0x5E);
+            }
+          }};
+}
+
+BulkCase copyCase(std::uint16_t source, std::uint16_t destination, std::size_t count) {
+  return {"copyMemory " + std::to_string(source) + " to " + std::to_string(destination) + " x" +
+              std::to_string(count),
+          [=](Vga& vga) { vga.copyMemory(source, destination, count); },
+          [=](Vga& vga) {
+            for (std::size_t i = 0; i < count; ++i) {
+              vga.writeMemory(static_cast<std::uint16_t>(destination + i),
+                              vga.readMemory(static_cast<std::uint16_t>(source + i)));
+            }
+          }};
+}
+
+void plotThroughMapMask(Vga& vga, std::uint16_t row, std::size_t x, std::uint8_t colour) {
+  vga.out(0x3C4, 0x02);
+  vga.out(0x3C5, static_cast<std::uint8_t>(1u << (x & 3)));
+  vga.writeMemory(static_cast<std::uint16_t>(row + x / 4), colour);
+}
+
+BulkCase pixelsCase(std::uint16_t row, std::size_t x, std::size_t count) {
+  return {"writePixels " + std::to_string(row) + " at " + std::to_string(x) + " x" +
+              std::to_string(count),
+          [=](Vga& vga) { vga.writePixels(row, x, somePixels(count)); },
+          [=](Vga& vga) {
+            const auto pixels = somePixels(count);
+            for (std::size_t i = 0; i < count; ++i) plotThroughMapMask(vga, row, x + i, pixels[i]);
+          }};
+}
+
+BulkCase fillPixelsCase(std::uint16_t row, std::size_t x, std::size_t count) {
+  return {"fillPixels " + std::to_string(row) + " at " + std::to_string(x) + " x" +
+              std::to_string(count),
+          [=](Vga& vga) { vga.fillPixels(row, x, count, 0xA7); },
+          [=](Vga& vga) {
+            for (std::size_t i = 0; i < count; ++i) plotThroughMapMask(vga, row, x + i, 0xA7);
+          }};
+}
+
+std::vector<BulkCase> bulkCases() {
+  return {
+      fillCase(32'000, 16'000),  // a work page cleared
+      fillCase(100, 1),
+      fillCase(65'530, 12),  // wraps at the end of the window
+      fillCase(7, 0),
+      copyCase(32'810, 16'810, 10),  // a tile row
+      copyCase(32'000, 0, 16'000),   // a whole page
+      copyCase(1'000, 1'003, 40),    // forward into its own bytes
+      copyCase(1'003, 1'000, 40),    // backward over its own bytes
+      copyCase(2'000, 2'000, 9),
+      copyCase(65'520, 30, 40),  // the source wraps
+      copyCase(30, 65'520, 40),  // the destination wraps
+      copyCase(5, 6, 0),
+      pixelsCase(32'000, 0, 320),  // a whole row
+      pixelsCase(32'080, 1, 1),
+      pixelsCase(32'080, 5, 7),
+      pixelsCase(32'160, 254, 66),
+      pixelsCase(65'500, 100, 200),  // past the end of the window
+      pixelsCase(40, 3, 0),
+      fillPixelsCase(32'000, 0, 320),
+      fillPixelsCase(32'080, 2, 3),
+      fillPixelsCase(32'080, 13, 15),
+      fillPixelsCase(32'080, 13, 16),  // long enough to fill plane by plane
+      fillPixelsCase(32'240, 3, 129),
+      fillPixelsCase(65'520, 30, 100),
+      fillPixelsCase(40, 3, 0),
+  };
+}
+
+TEST(VgaBulkTest, EveryBulkAccessEqualsItsLoopOfSingleAccesses) {
+  const auto cases = bulkCases();
+  for (const RegisterSetUp& setUp : registerSetUps()) {
+    for (const BulkCase& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << ", " << setUp.name);
+      Card bulk;
+      Card single;
+      prepareCard(bulk, setUp);
+      prepareCard(single, setUp);
+      const std::uint64_t before = bulk.vga.generation();
+      const std::uint64_t singleBefore = single.vga.generation();
+      c.bulk(bulk.vga);
+      c.single(single.vga);
+      EXPECT_EQ(bulk.vga.generation() > before, single.vga.generation() > singleBefore);
+      expectSameCards(bulk, single);
+    }
+  }
+}
+
+// Many runs one after another, as a frame of an animation gives them, at random places.
+TEST(VgaBulkTest, RandomRunsOfPixelsEqualPlotsThroughTheMapMask) {
+  std::mt19937 random(7);
+  Card bulk;
+  Card single;
+  prepareCard(bulk, registerSetUps().front());
+  prepareCard(single, registerSetUps().front());
+  for (int run = 0; run < 2'000; ++run) {
+    const auto row = static_cast<std::uint16_t>(32'000 + 80 * (random() % 200));
+    const std::size_t x = random() % 320;
+    const std::size_t count =
+        random() % (run % 10 == 0 ? 321 - x : std::min<std::size_t>(9, 321 - x));
+    const BulkCase c =
+        random() % 2 == 0 ? pixelsCase(row, x, count) : fillPixelsCase(row, x, count);
+    c.bulk(bulk.vga);
+    c.single(single.vga);
+  }
+  expectSameCards(bulk, single);
 }
 
 // --- Registers ------------------------------------------------------------------------------
