@@ -1,73 +1,21 @@
 #include "media/standard_palette.hpp"
 
-#include <array>
-#include <cstdint>
+#include "platform/vga_palette.hpp"
 
 namespace wtp1::media {
 
 namespace {
 
-using Rgb = std::array<std::uint8_t, 3>;
-
-// The 16 colours of the EGA, then 16 greys.
-constexpr std::array<Rgb, 16> kEgaColours = {{{0, 0, 0},
-                                              {0, 0, 42},
-                                              {0, 42, 0},
-                                              {0, 42, 42},
-                                              {42, 0, 0},
-                                              {42, 0, 42},
-                                              {42, 21, 0},
-                                              {42, 42, 42},
-                                              {21, 21, 21},
-                                              {21, 21, 63},
-                                              {21, 63, 21},
-                                              {21, 63, 63},
-                                              {63, 21, 21},
-                                              {63, 21, 63},
-                                              {63, 63, 21},
-                                              {63, 63, 63}}};
-constexpr std::array<std::uint8_t, 16> kGreys = {0,  5,  8,  11, 14, 17, 20, 24,
-                                                 28, 32, 36, 40, 45, 50, 56, 63};
-
-// Nine wheels of 24 hues: bright, medium and dark, each at high, medium and low saturation,
-// given as the five component levels from lowest to highest. The last 8 entries stay black.
-using WheelLevels = std::array<std::uint8_t, 5>;
-constexpr std::array<WheelLevels, 9> kWheels = {{{0, 16, 31, 47, 63},
-                                                 {31, 39, 47, 55, 63},
-                                                 {45, 49, 54, 58, 63},
-                                                 {0, 7, 14, 21, 28},
-                                                 {14, 17, 21, 24, 28},
-                                                 {20, 22, 24, 26, 28},
-                                                 {0, 4, 8, 12, 16},
-                                                 {8, 10, 12, 14, 16},
-                                                 {11, 12, 13, 15, 16}}};
-constexpr int kHuesPerWheel = 24;
-
-// Hue 0 is blue; the wheel turns through magenta, red, yellow, green and cyan back to blue.
-constexpr Rgb wheelColour(const WheelLevels& l, int hue) {
-  if (hue < 5) return {l[hue], l[0], l[4]};
-  if (hue < 8) return {l[4], l[0], l[8 - hue]};
-  if (hue < 13) return {l[4], l[hue - 8], l[0]};
-  if (hue < 16) return {l[16 - hue], l[4], l[0]};
-  if (hue < 21) return {l[0], l[4], l[hue - 16]};
-  return {l[0], l[24 - hue], l[4]};
-}
-
-constexpr display::Palette makeStandardPalette() {
+constexpr display::Palette flattened(const std::array<platform::Rgb, 256>& colours) {
   display::Palette palette{};
   std::size_t next = 0;
-  const auto put = [&](const Rgb& colour) {
+  for (const platform::Rgb& colour : colours) {
     for (const std::uint8_t component : colour) palette[next++] = component;
-  };
-  for (const Rgb& colour : kEgaColours) put(colour);
-  for (const std::uint8_t grey : kGreys) put({grey, grey, grey});
-  for (const WheelLevels& levels : kWheels) {
-    for (int hue = 0; hue < kHuesPerWheel; ++hue) put(wheelColour(levels, hue));
   }
   return palette;
 }
 
-constexpr display::Palette kStandardPalette = makeStandardPalette();
+constexpr display::Palette kStandardPalette = flattened(platform::kDefaultPalette);
 
 }  // namespace
 

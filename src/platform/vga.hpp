@@ -15,11 +15,10 @@
 #include <vector>
 
 #include "platform/time.hpp"
+#include "platform/vga_palette.hpp"
 #include "platform/vga_text.hpp"
 
 namespace wtp1::platform {
-
-using Rgb = std::array<std::uint8_t, 3>;
 
 // The modes the BIOS mode set knows; any other number is ignored, as a BIOS does.
 enum class VideoMode : std::uint8_t {
