@@ -142,4 +142,19 @@ class Dos {
   std::unique_ptr<Impl> impl_;
 };
 
+// Closes a DOS handle when it goes out of scope, so that no way out of a block leaves it open.
+class DosHandle {
+ public:
+  DosHandle(Dos& dos, int handle) : dos_(dos), handle_(handle) {}
+  ~DosHandle();
+  DosHandle(const DosHandle&) = delete;
+  DosHandle& operator=(const DosHandle&) = delete;
+
+  int get() const { return handle_; }
+
+ private:
+  Dos& dos_;
+  int handle_;
+};
+
 }  // namespace wtp1::platform

@@ -1,0 +1,239 @@
+#include "platform/dos_paths.hpp"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <deque>
+#include <stdexcept>
+
+#include "platform/dos_error.hpp"
+
+namespace wtp1::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Enough for every folder along the deepest path the folder search walks, and its neighbours.
+constexpr std::size_t kCachedFolders = 48;
+constexpr int kMaxLinks = 40;  // as the kernel allows
+constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+bool isSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+std::vector<std::string> hostParts(std::string_view path) {
+  std::vector<std::string> parts;
+  while (!path.empty()) {
+    const std::size_t end = std::min(path.find('/'), path.size());
+    if (const std::string_view part = path.substr(0, end); !part.empty() && part != ".") {
+      parts.emplace_back(part);
+    }
+    path.remove_prefix(std::min(end + 1, path.size()));
+  }
+  return parts;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string path;
+  for (const std::string& name : names) path += (path.empty() ? "" : "/") + name;
+  return path;
+}
+
+std::optional<std::string> linkText(int folder, const std::string& name) {
+  std::array<char, 4096> buffer{};
+  const ssize_t n = ::readlinkat(folder, name.c_str(), buffer.data(), buffer.size());
+  if (n < 0 || static_cast<std::size_t>(n) >= buffer.size()) return std::nullopt;
+  return std::string(buffer.data(), static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+ParsedPath splitDosPath(std::size_t drive, std::string_view rest) {
+  ParsedPath parsed;
+  parsed.drive = drive;
+  parsed.absolute = !rest.empty() && isSeparator(rest.front());
+  if (parsed.absolute) rest.remove_prefix(1);
+  while (true) {
+    const auto sep = std::find_if(rest.begin(), rest.end(), isSeparator);
+    parsed.parts.push_back(rest.substr(0, static_cast<std::size_t>(sep - rest.begin())));
+    if (sep == rest.end()) break;
+    rest.remove_prefix(static_cast<std::size_t>(sep - rest.begin()) + 1);
+  }
+  return parsed;
+}
+
+std::string dosPathString(const Location& at) {
+  std::string path = {static_cast<char>('A' + at.drive), ':', '\\'};
+  for (std::size_t i = 0; i < at.dos.size(); ++i) path += (i ? "\\" : "") + at.dos[i];
+  return path;
+}
+
+DriveRoot::DriveRoot(char letter, const fs::path& folder) {
+  std::error_code ec;
+  canonical_ = fs::canonical(folder, ec);
+  if (ec || !fs::is_directory(canonical_, ec)) {
+    throw std::invalid_argument(std::string("drive ") + letter + ": the folder '" +
+                                folder.string() + "' does not exist or is not a folder");
+  }
+  configured_ = fs::absolute(folder, ec).lexically_normal();
+}
+
+FolderRef DriveRoot::root(std::string_view subject) {
+  const auto notReady = [&](int error) {
+    raise(error == EIO ? DosErrorCode::DiskMediaError : DosErrorCode::DiskNotReady, subject);
+  };
+  struct stat st {};
+  if (::stat(canonical_.c_str(), &st) != 0) notReady(errno);
+  if (!S_ISDIR(st.st_mode)) notReady(ENOTDIR);
+  if (!fd_ || id_ != idOf(st)) {
+    // The folder was put back or replaced: what was opened below the old one is not below it.
+    children_.clear();
+    UniqueFd fd(::open(canonical_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) notReady(errno);
+    const std::optional<struct stat> opened = statOf(fd.get());
+    if (!opened) notReady(errno);
+    st = *opened;
+    id_ = idOf(st);
+    fd_ = std::make_shared<const UniqueFd>(std::move(fd));
+  }
+  return FolderRef{fd_, st, {}};
+}
+
+std::optional<FolderRef> DriveRoot::child(const FolderRef& parent, const std::string& name,
+                                          int& error) {
+  std::pair<FileId, std::string> key{idOf(parent.st), name};
+  std::string physical = parent.physical.empty() ? name : parent.physical + "/" + name;
+  struct stat st {};
+  if (::fstatat(parent.fd->get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    error = errno;
+    children_.erase(key);
+    return std::nullopt;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    error = ENOTDIR;
+    return std::nullopt;
+  }
+  // The name still holds the folder that was opened, so its descriptor stands for it.
+  if (const auto it = children_.find(key); it != children_.end() && it->second.id == idOf(st)) {
+    it->second.lastUse = ++uses_;
+    return FolderRef{it->second.fd, st, std::move(physical)};
+  }
+  UniqueFd fd(::openat(parent.fd->get(), name.c_str(), kFolderFlags));
+  if (!fd) {
+    error = errno;
+    return std::nullopt;
+  }
+  const std::optional<struct stat> opened = statOf(fd.get());
+  if (!opened) {
+    error = errno;
+    return std::nullopt;
+  }
+  auto shared = std::make_shared<const UniqueFd>(std::move(fd));
+  remember(std::move(key), CachedFolder{shared, idOf(*opened)});
+  return FolderRef{std::move(shared), *opened, std::move(physical)};
+}
+
+void DriveRoot::remember(std::pair<FileId, std::string> key, CachedFolder folder) {
+  if (children_.size() >= kCachedFolders) {
+    children_.erase(std::min_element(
+        children_.begin(), children_.end(),
+        [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; }));
+  }
+  folder.lastUse = ++uses_;
+  children_.insert_or_assign(std::move(key), std::move(folder));
+}
+
+// The names below the root that an absolute host path takes, if it starts at the drive's folder.
+std::optional<std::vector<std::string>> DriveRoot::insideParts(std::string_view absolute) const {
+  const std::vector<std::string> target = hostParts(absolute);
+  for (const fs::path& root : {canonical_, configured_}) {
+    const std::vector<std::string> rootParts = hostParts(root.native());
+    if (rootParts.size() > target.size() ||
+        !std::equal(rootParts.begin(), rootParts.end(), target.begin())) {
+      continue;
+    }
+    return std::vector<std::string>(target.begin() + static_cast<std::ptrdiff_t>(rootParts.size()),
+                                    target.end());
+  }
+  return std::nullopt;
+}
+
+std::optional<UniqueFd> DriveRoot::openPhysical(const std::vector<std::string>& names,
+                                                int& error) const {
+  UniqueFd at(::openat(fd_->get(), ".", kFolderFlags));
+  for (const std::string& name : names) {
+    if (!at) break;
+    at = UniqueFd(::openat(at.get(), name.c_str(), kFolderFlags));
+  }
+  if (!at) {
+    error = errno;
+    return std::nullopt;
+  }
+  return at;
+}
+
+std::optional<Reached> DriveRoot::beneath(std::string_view from, std::string_view path,
+                                          int openFlags, int& error) const {
+  if (!fd_) {
+    error = ENOENT;
+    return std::nullopt;
+  }
+  std::vector<std::string> at = hostParts(from);
+  std::deque<std::string> pending;
+  for (std::string& part : hostParts(path)) pending.push_back(std::move(part));
+  std::optional<UniqueFd> folder = openPhysical(at, error);
+  int links = 0;
+  const auto fail = [&error](int why) {
+    error = why;
+    return std::nullopt;
+  };
+  while (!pending.empty()) {
+    if (!folder) return std::nullopt;
+    const std::string name = std::move(pending.front());
+    pending.pop_front();
+    if (name == "..") {
+      if (at.empty()) return fail(EXDEV);
+      at.pop_back();
+      folder = openPhysical(at, error);
+      continue;
+    }
+    struct stat st {};
+    if (::fstatat(folder->get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(errno);
+    if (S_ISLNK(st.st_mode)) {
+      if (++links > kMaxLinks) return fail(ELOOP);
+      const std::optional<std::string> text = linkText(folder->get(), name);
+      if (!text || text->empty()) return fail(ENOENT);
+      std::vector<std::string> parts = hostParts(*text);
+      if (text->front() == '/') {
+        std::optional<std::vector<std::string>> inside = insideParts(*text);
+        if (!inside) return fail(EXDEV);
+        parts = std::move(*inside);
+        at.clear();
+        folder = openPhysical(at, error);
+      }
+      pending.insert(pending.begin(), parts.begin(), parts.end());
+      continue;
+    }
+    const int flags = pending.empty() ? openFlags | O_NOFOLLOW | O_CLOEXEC : kFolderFlags;
+    UniqueFd next(::openat(folder->get(), name.c_str(), flags));
+    if (!next && errno == ELOOP && ++links <= kMaxLinks) {  // a link came meanwhile: look again
+      pending.push_front(name);
+      continue;
+    }
+    if (!next) return fail(errno);
+    at.push_back(name);
+    if (pending.empty()) return Reached{std::move(next), joined(at)};
+    folder = std::move(next);
+  }
+  if (!folder) return std::nullopt;
+  // The path ended in a folder ("." or ".."): open that folder as asked.
+  UniqueFd last(::openat(folder->get(), ".", (openFlags & ~O_NOFOLLOW) | O_CLOEXEC));
+  if (!last) return fail(errno);
+  return Reached{std::move(last), joined(at)};
+}
+
+}  // namespace wtp1::platform
