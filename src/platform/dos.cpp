@@ -164,10 +164,10 @@ struct Dos::Impl {
   }
 
   // Links count when they lead to a file or folder inside their drive.
-  LinkResolver linksIn(DriveRoot& drive, const std::string& physical) const {
-    return [&drive, &physical](const std::string& name) -> std::optional<LinkTarget> {
+  static LinkResolver linksIn(const DriveRoot& drive, const FolderRef& folder) {
+    return [&drive, &folder](const std::string& name) -> std::optional<LinkTarget> {
       int error = 0;
-      const std::optional<Reached> target = drive.beneath(physical, name, O_PATH, error);
+      const std::optional<Reached> target = drive.beneath(folder, name, O_PATH, error);
       const std::optional<struct stat> st = target ? statOf(target->fd.get()) : std::nullopt;
       if (!st || !(S_ISDIR(st->st_mode) || S_ISREG(st->st_mode))) return std::nullopt;
       return LinkTarget{S_ISDIR(st->st_mode), idOf(*st)};
@@ -183,7 +183,7 @@ struct Dos::Impl {
     if (auto cached = listings.find(at.drive, stamp, saveStamp)) return cached;
     int error = 0;
     std::vector<Entry> entries =
-        readFolder(ref.fd->get(), false, linksIn(*roots[at.drive], ref.physical), error);
+        readFolder(ref.fd->get(), false, linksIn(*roots[at.drive], ref), error);
     if (error != 0) raiseListingError(at, error);
     if (overlaid) save.layOver(entries);
     const bool isGameFolder = save.isGameFolder(stamp.id);
@@ -213,8 +213,7 @@ struct Dos::Impl {
     int error = 0;
     std::optional<FolderRef> next;
     if (e.link) {
-      std::optional<Reached> target =
-          drive.beneath(here.physical, e.hostName, O_PATH | O_DIRECTORY, error);
+      std::optional<Reached> target = drive.beneath(here, e.hostName, O_PATH | O_DIRECTORY, error);
       const std::optional<struct stat> st = target ? statOf(target->fd.get()) : std::nullopt;
       if (st) {
         next = FolderRef{std::make_shared<const UniqueFd>(std::move(target->fd)), *st,
@@ -227,7 +226,7 @@ struct Dos::Impl {
       raiseChanged(DosErrorCode::PathNotFound, subject);
     }
     if (!next) raiseErrno(error, subject, true);
-    if (idOf(next->st) != e.id) raiseChanged(DosErrorCode::PathNotFound, subject);
+    if (e.link && idOf(next->st) != e.id) raiseChanged(DosErrorCode::PathNotFound, subject);
     w.levels.push_back(Level{std::move(*next), nullptr});
     w.at.host.push_back(e.hostName);
     w.at.dos.push_back(e.dosName);
@@ -307,8 +306,8 @@ struct Dos::Impl {
     int error = 0;
     UniqueFd fd;
     if (e.link && !e.inSaveFolder) {
-      std::optional<Reached> target = roots[r.walk.at.drive]->beneath(
-          r.walk.here().ref.physical, e.hostName, flags | kFileFlags, error);
+      std::optional<Reached> target =
+          roots[r.walk.at.drive]->beneath(r.walk.here().ref, e.hostName, flags | kFileFlags, error);
       if (target) fd = std::move(target->fd);
     } else {
       fd = UniqueFd(::openat(folderOf(r, e.inSaveFolder), e.hostName.c_str(), flags | kFileFlags));
@@ -372,7 +371,7 @@ struct Dos::Impl {
     const DriveRoot& drive = *roots[r.walk.at.drive];
     if (!e.link) return below(drive, folder.physical) / e.hostName;
     int error = 0;
-    const std::optional<Reached> target = drive.beneath(folder.physical, e.hostName, O_PATH, error);
+    const std::optional<Reached> target = drive.beneath(folder, e.hostName, O_PATH, error);
     if (!target) raise(DosErrorCode::FileNotFound, subject);
     return below(drive, target->physical);
   }

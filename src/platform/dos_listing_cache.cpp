@@ -18,13 +18,19 @@ struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
-std::optional<Entry> entryOf(int folder, const char* name, bool filesOnly,
+// Folders are told by the folder's own record of their type; files are asked for their
+// identity, which an open compares with what it opened.
+std::optional<Entry> entryOf(int folder, const dirent& d, bool filesOnly,
                              const LinkResolver& links) {
-  struct stat st {};
-  if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
   Entry e;
-  e.hostName = name;
+  e.hostName = d.d_name;
   e.hidden = e.hostName.front() == '.';
+  if (d.d_type == DT_DIR) {
+    e.folder = true;
+    return filesOnly ? std::nullopt : std::optional<Entry>(std::move(e));
+  }
+  struct stat st {};
+  if (::fstatat(folder, d.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
   e.id = idOf(st);
   if (S_ISREG(st.st_mode)) return e;
   if (filesOnly) return std::nullopt;
@@ -77,7 +83,7 @@ std::vector<Entry> readFolder(int folder, bool filesOnly, const LinkResolver& li
       break;
     }
     if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
-    if (std::optional<Entry> e = entryOf(fd, d->d_name, filesOnly, links))
+    if (std::optional<Entry> e = entryOf(fd, *d, filesOnly, links))
       entries.push_back(std::move(*e));
   }
   return entries;

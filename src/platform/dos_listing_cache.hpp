@@ -23,7 +23,7 @@ struct Entry {
   std::string hostName;
   std::string dosName;
   FcbName fcb;
-  FileId id;  // as listed: the entry's own, or for a link its target's
+  FileId id;  // as listed: a file's own, a link's target's (none for a plain folder)
   bool folder = false;
   bool hidden = false;
   bool inSaveFolder = false;  // the save folder's file laid over the game folder

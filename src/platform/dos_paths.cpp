@@ -176,36 +176,42 @@ std::optional<UniqueFd> DriveRoot::openPhysical(const std::vector<std::string>& 
   return at;
 }
 
-std::optional<Reached> DriveRoot::beneath(std::string_view from, std::string_view path,
+std::optional<Reached> DriveRoot::beneath(const FolderRef& from, std::string_view path,
                                           int openFlags, int& error) const {
   if (!fd_) {
     error = ENOENT;
     return std::nullopt;
   }
-  std::vector<std::string> at = hostParts(from);
+  std::vector<std::string> at = hostParts(from.physical);
   std::deque<std::string> pending;
   for (std::string& part : hostParts(path)) pending.push_back(std::move(part));
-  std::optional<UniqueFd> folder = openPhysical(at, error);
+  // The folder reached so far: `from` itself until the walk leaves it.
+  std::optional<UniqueFd> owned;
+  int folder = from.fd->get();
+  const auto moveTo = [&](std::optional<UniqueFd> next) {
+    owned = std::move(next);
+    folder = owned ? owned->get() : -1;
+  };
   int links = 0;
   const auto fail = [&error](int why) {
     error = why;
     return std::nullopt;
   };
   while (!pending.empty()) {
-    if (!folder) return std::nullopt;
+    if (folder < 0) return std::nullopt;
     const std::string name = std::move(pending.front());
     pending.pop_front();
     if (name == "..") {
       if (at.empty()) return fail(EXDEV);
       at.pop_back();
-      folder = openPhysical(at, error);
+      moveTo(openPhysical(at, error));
       continue;
     }
     struct stat st {};
-    if (::fstatat(folder->get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(errno);
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(errno);
     if (S_ISLNK(st.st_mode)) {
       if (++links > kMaxLinks) return fail(ELOOP);
-      const std::optional<std::string> text = linkText(folder->get(), name);
+      const std::optional<std::string> text = linkText(folder, name);
       if (!text || text->empty()) return fail(ENOENT);
       std::vector<std::string> parts = hostParts(*text);
       if (text->front() == '/') {
@@ -213,13 +219,13 @@ std::optional<Reached> DriveRoot::beneath(std::string_view from, std::string_vie
         if (!inside) return fail(EXDEV);
         parts = std::move(*inside);
         at.clear();
-        folder = openPhysical(at, error);
+        moveTo(openPhysical(at, error));
       }
       pending.insert(pending.begin(), parts.begin(), parts.end());
       continue;
     }
     const int flags = pending.empty() ? openFlags | O_NOFOLLOW | O_CLOEXEC : kFolderFlags;
-    UniqueFd next(::openat(folder->get(), name.c_str(), flags));
+    UniqueFd next(::openat(folder, name.c_str(), flags));
     if (!next && errno == ELOOP && ++links <= kMaxLinks) {  // a link came meanwhile: look again
       pending.push_front(name);
       continue;
@@ -227,11 +233,11 @@ std::optional<Reached> DriveRoot::beneath(std::string_view from, std::string_vie
     if (!next) return fail(errno);
     at.push_back(name);
     if (pending.empty()) return Reached{std::move(next), joined(at)};
-    folder = std::move(next);
+    moveTo(std::move(next));
   }
-  if (!folder) return std::nullopt;
+  if (folder < 0) return std::nullopt;
   // The path ended in a folder ("." or ".."): open that folder as asked.
-  UniqueFd last(::openat(folder->get(), ".", (openFlags & ~O_NOFOLLOW) | O_CLOEXEC));
+  UniqueFd last(::openat(folder, ".", (openFlags & ~O_NOFOLLOW) | O_CLOEXEC));
   if (!last) return fail(errno);
   return Reached{std::move(last), joined(at)};
 }

@@ -66,11 +66,11 @@ class DriveRoot {
   FolderRef root(std::string_view subject);
   // The folder `name` in `parent`, which must be a folder and not a link; the host errno if not.
   std::optional<FolderRef> child(const FolderRef& parent, const std::string& name, int& error);
-  // Follows `path` from `from` (physical, below the root) with every link on the way resolved
+  // Follows `path` from the folder `from` with every link on the way resolved
   // below the root, and opens what it names with openFlags (O_NOFOLLOW is added). A link out of
   // the drive, an absolute path that does not name the drive's folder, or ".." above the root
   // give EXDEV.
-  std::optional<Reached> beneath(std::string_view from, std::string_view path, int openFlags,
+  std::optional<Reached> beneath(const FolderRef& from, std::string_view path, int openFlags,
                                  int& error) const;
 
  private:
