@@ -295,8 +295,8 @@ struct Dos::Impl {
   // --- host files -------------------------------------------------------------------------
 
   // The host folder that holds an entry, or where a new name goes.
-  int folderOf(const Resolved& r, bool inSaveFolder) {
-    return inSaveFolder ? save.folder() : r.walk.here().ref.fd->get();
+  SharedFd folderOf(const Resolved& r, bool inSaveFolder) const {
+    return inSaveFolder ? save.folder() : r.walk.here().ref.fd;
   }
 
   // Opens the host file behind an existing entry with flags (no link out is followed) and
@@ -310,7 +310,8 @@ struct Dos::Impl {
           roots[r.walk.at.drive]->beneath(r.walk.here().ref, e.hostName, flags | kFileFlags, error);
       if (target) fd = std::move(target->fd);
     } else {
-      fd = UniqueFd(::openat(folderOf(r, e.inSaveFolder), e.hostName.c_str(), flags | kFileFlags));
+      const SharedFd folder = folderOf(r, e.inSaveFolder);
+      fd = UniqueFd(::openat(folder->get(), e.hostName.c_str(), flags | kFileFlags));
       error = errno;
     }
     if (!fd && (error == ELOOP || error == EXDEV)) {
@@ -346,17 +347,17 @@ struct Dos::Impl {
   // Where a create or the new name of a rename goes on the host, and whether it is a new host
   // entry, which nothing may stand in the way of.
   struct Target {
-    int folder;
+    SharedFd folder;
     std::string hostName;
     bool isNew;
   };
 
   Target targetFor(const Resolved& r) {
     const bool inSave = r.overlaid();
-    const int folder = folderOf(r, inSave);
+    SharedFd folder = folderOf(r, inSave);
     const Entry* e = r.entry();
-    if (e == nullptr) return {folder, hostNameOf(r.name.toString()), true};
-    return {folder, e->hostName, inSave && !e->inSaveFolder};
+    if (e == nullptr) return {std::move(folder), hostNameOf(r.name.toString()), true};
+    return {std::move(folder), e->hostName, inSave && !e->inSaveFolder};
   }
 
   // A name that the game folder alone holds cannot be changed: the game folder stays as built.
@@ -488,7 +489,7 @@ int Dos::create(std::string_view dosPath) {
   impl_->listings.forget();
   if (target.isNew) {
     // Made here and now: nothing the listing hides, such as a link out, is written through.
-    UniqueFd fd(::openat(target.folder, target.hostName.c_str(),
+    UniqueFd fd(::openat(target.folder->get(), target.hostName.c_str(),
                          O_RDWR | O_CREAT | O_EXCL | kFileFlags, 0666));
     if (!fd) raiseErrno(errno, dosPath);
     return impl_->handles.store(std::move(fd), OpenMode::ReadWrite, dosPath);
@@ -531,12 +532,14 @@ void Dos::rename(std::string_view from, std::string_view to) {
   const Impl::Target target = impl_->targetFor(dest);
   struct stat st {};
   if (target.isNew &&
-      ::fstatat(target.folder, target.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      ::fstatat(target.folder->get(), target.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     raise(DosErrorCode::PermissionDenied, to);  // something the listing hides is in the way
   }
   // The host would replace a read-only file all the same; DOS writes none.
   if (!target.isNew && impl_->isReadOnlyEntry(dest, to)) raise(DosErrorCode::PermissionDenied, to);
-  const int sourceFolder = impl_->folderOf(source, moved.inSaveFolder);
+  const SharedFd sourceHolder = impl_->folderOf(source, moved.inSaveFolder);
+  const int sourceFolder = sourceHolder->get();
+  const int targetFolder = target.folder->get();
   if (!moved.link) {
     // The new contents must be on the disk before they stand for the old ones.
     const UniqueFd fd(::openat(sourceFolder, moved.hostName.c_str(), O_RDONLY | kFileFlags));
@@ -544,14 +547,14 @@ void Dos::rename(std::string_view from, std::string_view to) {
   }
   impl_->listings.forget();
   const unsigned noReplace = target.isNew ? RENAME_NOREPLACE : 0;
-  int done = ::renameat2(sourceFolder, moved.hostName.c_str(), target.folder,
+  int done = ::renameat2(sourceFolder, moved.hostName.c_str(), targetFolder,
                          target.hostName.c_str(), noReplace);
   if (done != 0 && errno == EINVAL && noReplace != 0) {  // a file system without the flag
-    done = ::renameat(sourceFolder, moved.hostName.c_str(), target.folder, target.hostName.c_str());
+    done = ::renameat(sourceFolder, moved.hostName.c_str(), targetFolder, target.hostName.c_str());
   }
   if (done != 0) raiseErrno(errno, to);
-  syncFolder(target.folder, to);
-  if (sourceFolder != target.folder) syncFolder(sourceFolder, from);
+  syncFolder(targetFolder, to);
+  if (sourceHolder != target.folder) syncFolder(sourceFolder, from);
 }
 
 void Dos::remove(std::string_view dosPath) {
@@ -559,7 +562,7 @@ void Dos::remove(std::string_view dosPath) {
   impl_->requireChangeable(r, dosPath);
   const Entry& e = *r.entry();
   impl_->listings.forget();
-  if (::unlinkat(impl_->folderOf(r, e.inSaveFolder), e.hostName.c_str(), 0) != 0) {
+  if (::unlinkat(impl_->folderOf(r, e.inSaveFolder)->get(), e.hostName.c_str(), 0) != 0) {
     raiseErrno(errno, dosPath);
   }
 }

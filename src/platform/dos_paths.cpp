@@ -16,8 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Enough for every folder along the deepest path the folder search walks, and its neighbours.
-constexpr std::size_t kCachedFolders = 48;
 constexpr int kMaxLinks = 40;  // as the kernel allows
 constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
@@ -75,11 +73,15 @@ std::string dosPathString(const Location& at) {
 DriveRoot::DriveRoot(char letter, const fs::path& folder) {
   std::error_code ec;
   canonical_ = fs::canonical(folder, ec);
-  if (ec || !fs::is_directory(canonical_, ec)) {
+  UniqueFd fd(ec ? -1 : ::open(canonical_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  const std::optional<struct stat> st = fd ? statOf(fd.get()) : std::nullopt;
+  if (!st) {
     throw std::invalid_argument(std::string("drive ") + letter + ": the folder '" +
                                 folder.string() + "' does not exist or is not a folder");
   }
   configured_ = fs::absolute(folder, ec).lexically_normal();
+  id_ = idOf(*st);
+  fd_ = std::make_shared<const UniqueFd>(std::move(fd));
 }
 
 FolderRef DriveRoot::root(std::string_view subject) {
@@ -89,12 +91,9 @@ FolderRef DriveRoot::root(std::string_view subject) {
   struct stat st {};
   if (::stat(canonical_.c_str(), &st) != 0) notReady(errno);
   if (!S_ISDIR(st.st_mode)) notReady(ENOTDIR);
-  if (!fd_ || id_ != idOf(st)) {
-    // The folder was put back or replaced: what was opened below the old one is not below it.
-    children_.clear();
+  if (id_ != idOf(st)) {  // the folder was put back or replaced
     UniqueFd fd(::open(canonical_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!fd) notReady(errno);
-    const std::optional<struct stat> opened = statOf(fd.get());
+    const std::optional<struct stat> opened = fd ? statOf(fd.get()) : std::nullopt;
     if (!opened) notReady(errno);
     st = *opened;
     id_ = idOf(st);
@@ -104,47 +103,15 @@ FolderRef DriveRoot::root(std::string_view subject) {
 }
 
 std::optional<FolderRef> DriveRoot::child(const FolderRef& parent, const std::string& name,
-                                          int& error) {
-  std::pair<FileId, std::string> key{idOf(parent.st), name};
-  std::string physical = parent.physical.empty() ? name : parent.physical + "/" + name;
-  struct stat st {};
-  if (::fstatat(parent.fd->get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    error = errno;
-    children_.erase(key);
-    return std::nullopt;
-  }
-  if (!S_ISDIR(st.st_mode)) {
-    error = ENOTDIR;
-    return std::nullopt;
-  }
-  // The name still holds the folder that was opened, so its descriptor stands for it.
-  if (const auto it = children_.find(key); it != children_.end() && it->second.id == idOf(st)) {
-    it->second.lastUse = ++uses_;
-    return FolderRef{it->second.fd, st, std::move(physical)};
-  }
+                                          int& error) const {
   UniqueFd fd(::openat(parent.fd->get(), name.c_str(), kFolderFlags));
-  if (!fd) {
+  const std::optional<struct stat> st = fd ? statOf(fd.get()) : std::nullopt;
+  if (!st) {
     error = errno;
     return std::nullopt;
   }
-  const std::optional<struct stat> opened = statOf(fd.get());
-  if (!opened) {
-    error = errno;
-    return std::nullopt;
-  }
-  auto shared = std::make_shared<const UniqueFd>(std::move(fd));
-  remember(std::move(key), CachedFolder{shared, idOf(*opened)});
-  return FolderRef{std::move(shared), *opened, std::move(physical)};
-}
-
-void DriveRoot::remember(std::pair<FileId, std::string> key, CachedFolder folder) {
-  if (children_.size() >= kCachedFolders) {
-    children_.erase(std::min_element(
-        children_.begin(), children_.end(),
-        [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; }));
-  }
-  folder.lastUse = ++uses_;
-  children_.insert_or_assign(std::move(key), std::move(folder));
+  return FolderRef{std::make_shared<const UniqueFd>(std::move(fd)), *st,
+                   parent.physical.empty() ? name : parent.physical + "/" + name};
 }
 
 // The names below the root that an absolute host path takes, if it starts at the drive's folder.

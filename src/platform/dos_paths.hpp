@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,7 +53,8 @@ struct Reached {
   std::string physical;
 };
 
-// The host folder of one drive and the folders below it that were opened lately.
+// The host folder of one drive, held open from the start: the layer keeps no other descriptor
+// between calls, so the number of open host files is the game's own.
 class DriveRoot {
  public:
   // Throws std::invalid_argument when the folder is not there or not a folder.
@@ -65,7 +65,8 @@ class DriveRoot {
   // The root folder; raises 71 (72 for a host I/O error) when it is gone or no folder.
   FolderRef root(std::string_view subject);
   // The folder `name` in `parent`, which must be a folder and not a link; the host errno if not.
-  std::optional<FolderRef> child(const FolderRef& parent, const std::string& name, int& error);
+  std::optional<FolderRef> child(const FolderRef& parent, const std::string& name,
+                                 int& error) const;
   // Follows `path` from the folder `from` with every link on the way resolved
   // below the root, and opens what it names with openFlags (O_NOFOLLOW is added). A link out of
   // the drive, an absolute path that does not name the drive's folder, or ".." above the root
@@ -74,22 +75,13 @@ class DriveRoot {
                                  int& error) const;
 
  private:
-  struct CachedFolder {
-    SharedFd fd;
-    FileId id;
-    std::uint64_t lastUse = 0;
-  };
-
   std::optional<std::vector<std::string>> insideParts(std::string_view absolute) const;
   std::optional<UniqueFd> openPhysical(const std::vector<std::string>& names, int& error) const;
-  void remember(std::pair<FileId, std::string> key, CachedFolder folder);
 
   std::filesystem::path canonical_;
   std::filesystem::path configured_;  // as given, made absolute: links may name it so
   SharedFd fd_;
   FileId id_;
-  std::map<std::pair<FileId, std::string>, CachedFolder> children_;
-  std::uint64_t uses_ = 0;
 };
 
 }  // namespace wtp1::platform

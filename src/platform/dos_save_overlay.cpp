@@ -54,24 +54,17 @@ std::optional<FolderStamp> SaveOverlay::stamp() const {
 
 // The save folder's path is the user's choice and trusted as the drives' folders are; what lies
 // in it is opened by descriptor.
-std::optional<int> SaveOverlay::openedFolder() {
-  struct stat st {};
-  if (::stat(path_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
-  if (!fd_ || id_ != idOf(st)) {
-    UniqueFd fd(::open(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    const std::optional<struct stat> opened = fd ? statOf(fd.get()) : std::nullopt;
-    if (!opened) return std::nullopt;
-    id_ = idOf(*opened);
-    fd_ = std::make_shared<const UniqueFd>(std::move(fd));
-  }
-  return fd_->get();
+SharedFd SaveOverlay::opened() const {
+  UniqueFd fd(::open(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) return nullptr;
+  return std::make_shared<const UniqueFd>(std::move(fd));
 }
 
-void SaveOverlay::layOver(std::vector<Entry>& entries) {
-  const std::optional<int> fd = openedFolder();
+void SaveOverlay::layOver(std::vector<Entry>& entries) const {
+  const SharedFd fd = opened();
   if (!fd) return;
   int error = 0;
-  std::vector<Entry> saved = readFolder(*fd, true, {}, error);
+  std::vector<Entry> saved = readFolder(fd->get(), true, {}, error);
   for (Entry& s : saved) {
     s.inSaveFolder = true;
     const auto same = std::find_if(entries.begin(), entries.end(),
@@ -84,8 +77,8 @@ void SaveOverlay::layOver(std::vector<Entry>& entries) {
   }
 }
 
-int SaveOverlay::folder() {
-  if (const std::optional<int> fd = openedFolder()) return *fd;
+SharedFd SaveOverlay::folder() const {
+  if (SharedFd fd = opened()) return fd;
   std::error_code ec;
   fs::create_directories(path_, ec);
   if (!ec) {
@@ -93,21 +86,22 @@ int SaveOverlay::folder() {
     const UniqueFd parent(::open(path_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (parent) ::fsync(parent.get());
   }
-  const std::optional<int> fd = ec ? std::nullopt : openedFolder();
+  SharedFd fd = ec ? nullptr : opened();
   if (!fd) raise(DosErrorCode::PermissionDenied, "cannot create the save folder " + path_.string());
-  return *fd;
+  return fd;
 }
 
-UniqueFd SaveOverlay::copyIn(int source, const std::string& hostName, std::string_view subject) {
+UniqueFd SaveOverlay::copyIn(int source, const std::string& hostName,
+                             std::string_view subject) const {
   const std::optional<struct stat> st = statOf(source);
   if (!st) raiseErrno(errno, subject);
-  const int dir = folder();
-  UniqueFd copy(::openat(dir, hostName.c_str(),
+  const SharedFd dir = folder();
+  UniqueFd copy(::openat(dir->get(), hostName.c_str(),
                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600));
   if (!copy) raiseErrno(errno, subject);
   if (!copyBytes(source, copy.get())) {
     const int error = errno;
-    ::unlinkat(dir, hostName.c_str(), 0);
+    ::unlinkat(dir->get(), hostName.c_str(), 0);
     raiseErrno(error, subject);
   }
   // The game's copy keeps the game file's bits, and its owner may always write it.

@@ -25,21 +25,19 @@ class SaveOverlay {
   std::optional<FolderStamp> stamp() const;
   // The save folder's files replace the game folder's entries of the same host name. A save
   // folder that is missing or unreadable holds nothing; a create then reports it.
-  void layOver(std::vector<Entry>& entries);
+  void layOver(std::vector<Entry>& entries) const;
   // The save folder by descriptor, made first when it is not there; raises 70 when it cannot be.
-  int folder();
+  SharedFd folder() const;
   // A copy of an open game file as hostName in the save folder, open for reading and writing
   // at its start; from then on it stands for the game file.
-  UniqueFd copyIn(int source, const std::string& hostName, std::string_view subject);
+  UniqueFd copyIn(int source, const std::string& hostName, std::string_view subject) const;
 
  private:
-  std::optional<int> openedFolder();
+  SharedFd opened() const;
 
   std::filesystem::path path_;
   std::optional<FileId> gameFolder_;
   bool enabled_ = false;
-  SharedFd fd_;
-  FileId id_;
 };
 
 }  // namespace wtp1::platform
