@@ -619,7 +619,7 @@ std::size_t openDescriptors() {
       std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
 }
 
-// The layer keeps the folders it walked open as well; files are what the game opened.
+// The layer holds its drives' folders open as well; files are what the game opened.
 std::size_t openFiles() {
   std::size_t files = 0;
   std::error_code ec;
