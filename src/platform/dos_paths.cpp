@@ -48,6 +48,19 @@ std::optional<std::string> linkText(int folder, const std::string& name) {
   return std::string(buffer.data(), static_cast<std::size_t>(n));
 }
 
+// The real path of an open folder: the kernel's name for it in /proc, one call where
+// std::filesystem::canonical asks about every folder on the way.
+fs::path realPathOf(int fd, const fs::path& folder) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  std::array<char, 4096> buffer{};
+  const ssize_t n = ::readlink(self.c_str(), buffer.data(), buffer.size());
+  if (n > 0 && static_cast<std::size_t>(n) < buffer.size() && buffer[0] == '/') {
+    return fs::path(std::string(buffer.data(), static_cast<std::size_t>(n)));
+  }
+  std::error_code ec;
+  return fs::canonical(folder, ec);
+}
+
 }  // namespace
 
 ParsedPath splitDosPath(std::size_t drive, std::string_view rest) {
@@ -71,14 +84,14 @@ std::string dosPathString(const Location& at) {
 }
 
 DriveRoot::DriveRoot(char letter, const fs::path& folder) {
-  std::error_code ec;
-  canonical_ = fs::canonical(folder, ec);
-  UniqueFd fd(ec ? -1 : ::open(canonical_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   const std::optional<struct stat> st = fd ? statOf(fd.get()) : std::nullopt;
-  if (!st) {
+  if (st) canonical_ = realPathOf(fd.get(), folder);
+  if (!st || canonical_.empty()) {
     throw std::invalid_argument(std::string("drive ") + letter + ": the folder '" +
                                 folder.string() + "' does not exist or is not a folder");
   }
+  std::error_code ec;
   configured_ = fs::absolute(folder, ec).lexically_normal();
   id_ = idOf(*st);
   fd_ = std::make_shared<const UniqueFd>(std::move(fd));
