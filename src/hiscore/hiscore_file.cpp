@@ -88,36 +88,24 @@ bool fitsTheFormat(const HiscoreEntry& record) {
 
 std::optional<std::string> readWholeFile(Dos& dos, std::string_view name) {
   if (!dos.findFirst(name, platform::attr::Directory)) return std::nullopt;
-  const int handle = dos.open(name, platform::OpenMode::Read);
+  const platform::DosHandle handle(dos, dos.open(name, platform::OpenMode::Read));
   std::string text;
   std::array<std::uint8_t, 4096> block{};
-  try {
-    while (true) {
-      const std::size_t n = dos.read(handle, block);
-      if (n == 0) break;
-      text.append(reinterpret_cast<const char*>(block.data()), n);
-      if (text.size() > 1'000'000) break;  // far more than any table; the rest is not read
-    }
-  } catch (...) {
-    dos.close(handle);
-    throw;
+  while (true) {
+    const std::size_t n = dos.read(handle.get(), block);
+    if (n == 0) break;
+    text.append(reinterpret_cast<const char*>(block.data()), n);
+    if (text.size() > 1'000'000) break;  // far more than any table; the rest is not read
   }
-  dos.close(handle);
   return text;
 }
 
 void writeWholeFile(Dos& dos, std::string_view name, std::string_view text) {
-  const int handle = dos.create(name);
-  try {
-    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    if (dos.write(handle, bytes) != bytes.size()) {
-      throw DosError(platform::DosErrorCode::DiskFull, std::string(name));
-    }
-  } catch (...) {
-    dos.close(handle);
-    throw;
+  const platform::DosHandle handle(dos, dos.create(name));
+  const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  if (dos.write(handle.get(), bytes) != bytes.size()) {
+    throw DosError(platform::DosErrorCode::DiskFull, std::string(name));
   }
-  dos.close(handle);
 }
 
 void resetEntries(std::span<HiscoreEntry> entries) {

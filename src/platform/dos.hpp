@@ -87,8 +87,10 @@ constexpr std::uint8_t ReadOnly = 1, Hidden = 2, System = 4, Volume = 8, Directo
 //   (LONGNA~1.FLI); names starting with "." are hidden. Entries sort by host name. A new file
 //   gets the lower-case UTF-8 form of its DOS name.
 // - A file is read-only when its owner may not write it (for root too, as DOS would refuse).
-// - A link whose target lies outside its drive, a dangling link, and anything that is neither a
-//   file nor a folder is not there: not listed, 53 as the last part of a path, 76 before it.
+// - A link whose target lies outside its drive (or whose way climbs above the drive's folder), a
+//   dangling link, and anything that is neither a file nor a folder is not there: not listed, 53
+//   as the last part of a path, 76 before it. So is an entry that changed since it was listed.
+// - A rename syncs the renamed file before and its folder after.
 // - The game folder is laid over by the save folder: reads look there first; create, write,
 //   rename and delete act there. A file the game folder alone holds cannot be renamed or
 //   deleted (70), and it shows no read-only bit, as writing it writes a copy.
@@ -140,6 +142,21 @@ class Dos {
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
+};
+
+// Closes a DOS handle when it goes out of scope, so that no way out of a block leaves it open.
+class DosHandle {
+ public:
+  DosHandle(Dos& dos, int handle) : dos_(dos), handle_(handle) {}
+  ~DosHandle();
+  DosHandle(const DosHandle&) = delete;
+  DosHandle& operator=(const DosHandle&) = delete;
+
+  int get() const { return handle_; }
+
+ private:
+  Dos& dos_;
+  int handle_;
 };
 
 }  // namespace wtp1::platform

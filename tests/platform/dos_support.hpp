@@ -82,6 +82,10 @@ inline std::string hostContents(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+inline void overwriteHost(const fs::path& p, std::string_view content) {
+  std::ofstream(p, std::ios::binary | std::ios::trunc) << content;
+}
+
 inline std::string readWhole(Dos& dos, std::string_view dosPath) {
   const int handle = dos.open(dosPath, OpenMode::Read);
   std::string text;

@@ -400,6 +400,47 @@ TEST_F(DosTest, LinksInsideTheDriveWork) {
   EXPECT_EQ(dos().findFirst("D:\\LINK\\*.TXT"), "NOTES.TXT");
   writeWhole(dos(), "D:\\LINK\\NEW.TXT", "through the link");
   EXPECT_EQ(hostContents(tree.path("d/list/new.txt")), "through the link");
+  // A link renamed onto its own target would leave a link to itself where the file was.
+  dos().rename("D:\\INSIDE.TXT", "D:\\LIST\\README");
+  EXPECT_EQ(readWhole(dos(), "D:\\LIST\\README"), "readme");
+}
+
+// Links are followed one name at a time from the drive's folder, as the host would follow them,
+// but never above that folder, not even on a way back into it.
+TEST_F(DosTest, LinksAreFollowedBelowTheDrivesFolderOnly) {
+  tree.link("d/list/again.txt", "../inside.txt");
+  tree.link("d/list/deeper", "sub");
+  tree.link("d/absolute.txt", tree.path("d/list/readme"));
+  tree.link("d/around.txt", "../d/list/readme");
+  tree.link("d/loop", "loop");
+  tree.link("dlink", tree.path("d"));
+  tree.link("d/as-configured.txt", tree.path("dlink/list/readme"));
+  DosConfig c = config();
+  c.drives['F'] = tree.path("dlink");  // the same folder, named through a link
+  Dos fresh(c);
+  struct Case {
+    const char* path;
+    const char* contents;  // nullptr: not there (53)
+  };
+  const Case cases[] = {
+      {"D:\\LIST\\AGAIN.TXT", "readme"},       // a link to a link
+      {"D:\\LIST\\DEEPER\\DEEP.TXT", "deep"},  // a folder link
+      {"D:\\ABSOLUTE.TXT", "readme"},          // an absolute link naming the drive's folder
+      {"F:\\AS-CON~1.TXT", "readme"},          // ... as the drive was given
+      {"D:\\AS-CON~1.TXT", nullptr},           // ... by a name the drive was not given
+      {"D:\\AROUND.TXT", nullptr},
+      {"D:\\LOOP", nullptr},
+  };
+  for (const Case& k : cases) {
+    std::string text;
+    const int error = dosErrorOf([&] { text = readWhole(fresh, k.path); });
+    if (k.contents == nullptr) {
+      EXPECT_EQ(error, 53) << k.path;
+    } else {
+      EXPECT_EQ(error, 0) << k.path;
+      EXPECT_EQ(text, k.contents) << k.path;
+    }
+  }
 }
 
 TEST_F(DosTest, DosFormOfHostFolders) {
@@ -578,14 +619,25 @@ std::size_t openDescriptors() {
       std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
 }
 
+// The layer holds its drives' folders open as well; files are what the game opened.
+std::size_t openFiles() {
+  std::size_t files = 0;
+  std::error_code ec;
+  for (const fs::directory_entry& fd : fs::directory_iterator("/proc/self/fd")) {
+    files += fs::is_regular_file(fd.path(), ec) ? 1 : 0;
+  }
+  return files;
+}
+
 TEST_F(DosTest, TheDestructorClosesEveryFile) {
   const std::size_t before = openDescriptors();
+  const std::size_t filesBefore = openFiles();
   {
     Dos local(config());
     local.open("D:\\LIST\\README", OpenMode::Read);
     local.create("D:\\LIST\\NEW.DAT");
     local.open("C:\\HITLISTE.DAT", OpenMode::ReadWrite);
-    EXPECT_EQ(openDescriptors(), before + 3);
+    EXPECT_EQ(openFiles(), filesBefore + 3);
   }
   EXPECT_EQ(openDescriptors(), before);
 }
