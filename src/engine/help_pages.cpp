@@ -126,7 +126,7 @@ void BrowseHelp(game::Game& game) {
       game::WaitKeysReleased(game);
     }
     const platform::KeyEntry key = game.pc.keyboard.readKey();
-    game::PlaySoundEffect(game, 2);
+    game::PlaySoundEffect(game, sound::effect::kPlop);
     if (key.character == 0) {
       if (key.scanCode == 72 || key.scanCode == 73) page = page - 1 == 0 ? 7 : page - 1;
       if (key.scanCode == 80 || key.scanCode == 81) page = page + 1 == 8 ? 1 : page + 1;
@@ -135,7 +135,7 @@ void BrowseHelp(game::Game& game) {
     page = static_cast<std::int16_t>(key.character - 48);
     if (key.character == '0') break;
     if (key.character == 27) {
-      game::PlaySoundEffect(game, 9);
+      game::PlaySoundEffect(game, sound::effect::kGoodbye);
       game::QuitProgram(game, 0);
     }
   }

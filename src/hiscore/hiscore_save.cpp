@@ -24,7 +24,7 @@ void showDialog(game::Game& game) {
   game::VerticalLine(game, 255, 7, 136, 184);
   game::HorizontalLine(game, 240, 8, 304, 184);
   game::VerticalLine(game, 240, 304, 136, 184);
-  game::PlaySoundEffect(game, 7);
+  game::PlaySoundEffect(game, sound::effect::kFeder);
   const auto key = game.pc.keyboard.readKey();
   s.textString.assign(1, static_cast<char>(std::toupper(key.character)));
 }

@@ -91,7 +91,7 @@ void blinkUntilKey(Game& game, const BlinkText& blink) {
   }
   game::WaitKeysReleased(game);
   if (key->character == 27) {
-    game::PlaySoundEffect(game, 9);
+    game::PlaySoundEffect(game, sound::effect::kGoodbye);
     game::QuitProgram(game, 0);
   }
 }
@@ -126,16 +126,16 @@ void ShowHiscores(Game& game, std::int16_t mode) {
   }
   BlinkText blink = drawRanks(game);
   if (mode == kModeNamePrompt) {
-    game::PlaySoundEffect(game, 1);
+    game::PlaySoundEffect(game, sound::effect::kBloop);
     drawNameFrame(game);
     return;
   }
   if (mode == kModeTooSlow) {
-    game::PlaySoundEffect(game, 11);
+    game::PlaySoundEffect(game, sound::effect::kOut);
     blink = {16, 174, shortfallText(latest.seconds - rank(game, 8).seconds)};
     game::Print(game, blink.x, blink.y, kMessageColour, blink.text);
   } else {
-    game::PlaySoundEffect(game, 3);
+    game::PlaySoundEffect(game, sound::effect::kDreiton);
     const auto phrase = static_cast<std::size_t>(9 * game.random.next());
     game::Print(game, 16, 174, kMessageColour, kPraise[phrase] + latest.name + "!");
   }
@@ -147,7 +147,7 @@ std::string EnterPlayerName(Game& game) {
   const std::string& previous = entry(game, 0).name;
   while (true) {
     const platform::KeyEntry key = game.pc.keyboard.readKey();
-    game::PlaySoundEffect(game, 2);
+    game::PlaySoundEffect(game, sound::effect::kPlop);
     const std::uint8_t c = key.character;
     bool accepted = false;
     if (c == 8) {

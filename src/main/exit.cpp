@@ -44,7 +44,7 @@ void evenIfClosed(Game& game, Step step) {
 void QuitProgram(Game& game, std::int16_t animationOpen) {
   GameState& s = game.state;
   if (!game.closing) evenIfClosed(game, [&game] { markEscape(game); });
-  if (s.lastSound == sound::kGoodbyeSound) {
+  if (s.lastSound == sound::effect::kGoodbye) {
     evenIfClosed(game, [&game] { game.pc.timer().waitMilliseconds(kGoodbyeWaitMs); });
   }
   if (animationOpen == 1) game.player.CloseFli();

@@ -187,7 +187,7 @@ class Walk {
     // The walk works between its polls; waiting at each of them froze a large disk's search.
     const auto key = game_.pc.keyboard.takeKeyWhileBusy();
     if (key && key->character == 27) {
-      PlaySoundEffect(game_, 9);
+      PlaySoundEffect(game_, sound::effect::kGoodbye);
       QuitProgram(game_, 0);
     }
   }

@@ -31,7 +31,7 @@ void showDrawnPage(Game& game, std::int16_t flagBeforeDrawing) {
 }
 
 void quitFromPlay(Game& game) {
-  PlaySoundEffect(game, 9);
+  PlaySoundEffect(game, sound::effect::kGoodbye);
   QuitProgram(game, 1);
 }
 
@@ -49,7 +49,7 @@ void runPlayLoop(Game& game) {
     }
     switch (playKeyAction(s.command)) {
       case PlayKeyAction::SelectionSound:
-        PlaySoundEffect(game, 2);
+        PlaySoundEffect(game, sound::effect::kPlop);
         break;
       case PlayKeyAction::Quit:
         s.command = cmd::Quit;
@@ -83,7 +83,7 @@ void startGame(Game& game, std::int16_t pieces) {
   game.display.ShowPage(0);
   s.playCommand = play::NewGame;
   s.endStatus = 1;
-  PlaySoundEffect(game, 4);
+  PlaySoundEffect(game, sound::effect::kExplode);
 }
 
 }  // namespace
@@ -114,7 +114,7 @@ void PuzzleMenuLoop(Game& game) {
     playFrame(game);
     engine::PuzzleMenu(game.engine, game.state.command);
     if (first) {
-      PlaySoundEffect(game, 1);
+      PlaySoundEffect(game, sound::effect::kBloop);
       first = false;
     }
   } while (game.state.command <= 1);
@@ -123,7 +123,7 @@ void PuzzleMenuLoop(Game& game) {
 void SolutionLoop(Game& game) {
   GameState& s = game.state;
   s.playCommand = play::Normal;
-  PlaySoundEffect(game, 5);
+  PlaySoundEffect(game, sound::effect::kBeifall);
   do {
     playFrame(game);
     const std::int16_t flag = s.pageFlag;

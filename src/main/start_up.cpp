@@ -153,12 +153,12 @@ void titleKeyLoop(Game& game) {
     WaitKeysReleased(game);
     const char c = static_cast<char>(std::toupper(key.character));
     if (c == 'B') {
-      PlaySoundEffect(game, 1);
+      PlaySoundEffect(game, sound::effect::kBloop);
       Print(game, 152, 165, 249, "Beginn");
       return;
     }
     if (c == 27) {
-      PlaySoundEffect(game, 9);
+      PlaySoundEffect(game, sound::effect::kGoodbye);
       Print(game, 256, 165, 249, "Escape");
       QuitProgram(game, 0);
     }
@@ -184,7 +184,7 @@ void StartUp(Game& game) {
   drawTitleScreen(game);
   s.menuItem = menu::Title;
   WaitKeysReleased(game);
-  PlaySoundEffect(game, 3);
+  PlaySoundEffect(game, sound::effect::kDreiton);
   titleKeyLoop(game);
   freshSearch(s, menu::Title);
   FolderSearch(game);

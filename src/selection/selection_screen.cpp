@@ -143,19 +143,19 @@ std::optional<LoopEnd> handleKey(Game& game, const platform::KeyEntry& key) {
   const std::uint8_t c = upper(key.character);
   switch (c) {
     case 27:
-      game::PlaySoundEffect(game, 9);
+      game::PlaySoundEffect(game, sound::effect::kGoodbye);
       break;
     case 'H':
-      game::PlaySoundEffect(game, 6);
+      game::PlaySoundEffect(game, sound::effect::kOhYeah);
       break;
     case 'P':
-      game::PlaySoundEffect(game, 8);
+      game::PlaySoundEffect(game, sound::effect::kOkieDoke);
       break;
     case 'S':
-      game::PlaySoundEffect(game, 10);
+      game::PlaySoundEffect(game, sound::effect::kCromwell);
       break;
     case 'V':
-      game::PlaySoundEffect(game, 7);
+      game::PlaySoundEffect(game, sound::effect::kFeder);
       break;
     default:
       break;
@@ -188,14 +188,14 @@ std::optional<LoopEnd> handleKey(Game& game, const platform::KeyEntry& key) {
   if (c >= '0' && c <= '9') {
     s.typedNumber += static_cast<char>(c);
     EchoTypedNumber(game);
-    game::PlaySoundEffect(game, 2);
+    game::PlaySoundEffect(game, sound::effect::kPlop);
     return std::nullopt;
   }
   if (c == 8) {
     if (!s.typedNumber.empty()) {
       s.typedNumber.pop_back();
       EchoTypedNumber(game);
-      game::PlaySoundEffect(game, 2);
+      game::PlaySoundEffect(game, sound::effect::kPlop);
     }
     return std::nullopt;
   }
@@ -203,17 +203,17 @@ std::optional<LoopEnd> handleKey(Game& game, const platform::KeyEntry& key) {
     const int n = numberValue(s.typedNumber);
     // Entry 0 does not exist: a typed 0 is never a choice.
     if (!s.typedNumber.empty() && n >= 1 && n <= listLimit(s)) return LoopEnd::Chosen;
-    game::PlaySoundEffect(game, 12);
+    game::PlaySoundEffect(game, sound::effect::kAuswahl);
     return std::nullopt;
   }
   if (c == 0 && (key.scanCode == kScanDown || key.scanCode == kScanPgDn)) {
-    game::PlaySoundEffect(game, 2);
+    game::PlaySoundEffect(game, sound::effect::kPlop);
     s.typedNumber.clear();
     if (s.listExhausted) s.listNext = 1;
     return LoopEnd::Redraw;
   }
   if (c == 0 && (key.scanCode == kScanUp || key.scanCode == kScanPgUp)) {
-    game::PlaySoundEffect(game, 2);
+    game::PlaySoundEffect(game, sound::effect::kPlop);
     s.typedNumber.clear();
     previousPage(game);
     return LoopEnd::Redraw;

@@ -44,11 +44,11 @@ void PlaySoundEffect(platform::Pc& pc, SoundBlaster& soundBlaster,
     soundBlaster.PlayWav(name, soundBuffer);
     return;
   }
-  if (number == kApplauseSound) {
+  if (number == effect::kBeifall) {
     queueTune(pc.speaker);
     return;
   }
-  if (number > kApplauseSound) lastSound = kApplauseSound;
+  if (number > effect::kBeifall) lastSound = effect::kBeifall;
   if (lastSound < 1) return;  // the speaker has no tone for 0 Hz or less
   // Queued as BASIC's background music queues every sound: a beep waits for the tune to end
   // rather than cutting it short.

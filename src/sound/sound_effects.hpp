@@ -17,9 +17,21 @@ inline constexpr std::array<std::string_view, 12> kSoundEffectFiles = {
     "bloop.wav", "plop.wav",     "dreiton.wav", "explode.wav",  "beifall.wav", "ohyeah.wav",
     "feder.wav", "okiedoke.wav", "goodbye.wav", "cromwell.wav", "out.wav",     "auswahl.wav"};
 
-// The effect QuitProgram lets finish, and the one the speaker answers with its tune.
-inline constexpr std::int16_t kGoodbyeSound = 9;
-inline constexpr std::int16_t kApplauseSound = 5;
+// The effects by their sounds, in the numbers the game asks for them by.
+namespace effect {
+inline constexpr std::int16_t kBloop = 1;      // the puzzle menu opens; "Beginn"; the name prompt
+inline constexpr std::int16_t kPlop = 2;       // a selection in play; digits, paging, typed keys
+inline constexpr std::int16_t kDreiton = 3;    // the title's menu line; praise for a place
+inline constexpr std::int16_t kExplode = 4;    // a game starts
+inline constexpr std::int16_t kBeifall = 5;    // a game ends; the speaker's tune answers it
+inline constexpr std::int16_t kOhYeah = 6;     // H on the selection screen
+inline constexpr std::int16_t kFeder = 7;      // V on the selection screen; the save dialog
+inline constexpr std::int16_t kOkieDoke = 8;   // P on the selection screen
+inline constexpr std::int16_t kGoodbye = 9;    // the Esc that ends the program; let finish
+inline constexpr std::int16_t kCromwell = 10;  // S on the selection screen
+inline constexpr std::int16_t kOut = 11;       // a time too slow for the list
+inline constexpr std::int16_t kAuswahl = 12;   // Enter refused on the selection screen
+}  // namespace effect
 
 // Half a timer tick, about 27 ms.
 inline constexpr platform::PitTime kBeepLength = platform::kPitPerTick / 2;

@@ -122,7 +122,7 @@ TEST(GeneratedSoundsTest, TheGoodbyePlaysThroughTheCardWithinTheExitsTwoSeconds)
   rig.file("goodbye.wav", wav);
   ASSERT_EQ(rig.detect(), 544);
   std::int16_t lastSound = 0;
-  PlaySoundEffect(rig.pc, rig.soundBlaster, rig.soundBuffer, kGoodbyeSound, 544, lastSound);
+  PlaySoundEffect(rig.pc, rig.soundBlaster, rig.soundBuffer, effect::kGoodbye, 544, lastSound);
   EXPECT_EQ(lastSound, 9);
   const auto samples = samplesOf(wav);
   const Bytes heard = rig.listen(2 * platform::kAudioRate);

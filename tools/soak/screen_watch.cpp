@@ -63,7 +63,7 @@ Screen ScreenWatch::classify(const game::Game& game, platform::PitTime now) {
   if (!game.hiscoreFiles.loaded || !titleSeen_) return Screen::opening;
   // The save at the exit leaves its mark in the folder name; the dialog plays sound 7.
   if (s.animFolder == "a") return s.lastSound == 7 ? Screen::saveDialog : Screen::goodbye;
-  if (s.lastSound == sound::kGoodbyeSound) return Screen::goodbye;
+  if (s.lastSound == sound::effect::kGoodbye) return Screen::goodbye;
   switch (s.menuItem) {
     case menu::Title:
       return Screen::title;
