@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 ARGS ?=
 
-.PHONY: deps configure build fuzz-build play test bench fuzz soak clean
+.PHONY: deps configure build fuzz-build play test bench fuzz soak clean web serve-web
 
 deps:
 	@bash scripts/install-deps.sh
@@ -46,5 +46,19 @@ soak: build
 	$(BUILD_DIR)/tools/wtp1-soak --seed $(SOAK_SEED) --hours $(SOAK_HOURS) \
 	  $(if $(SOAK_FIXTURES),--drive D=$(abspath $(SOAK_FIXTURES)))
 
+# The browser build: the native build makes the character sets and the game folder first.
+WEB_BUILD_DIR ?= build-web
+WEB_PORT ?= 8018
+export NODE_PATH ?= /usr/share/nodejs
+web: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target wtp1_fonts wtp1_animations wtp1_pictures wtp1_sounds
+	@[ -f $(WEB_BUILD_DIR)/CMakeCache.txt ] || emcmake cmake -S . -B $(WEB_BUILD_DIR) \
+	  -DCMAKE_BUILD_TYPE=Release -DWTP1_NATIVE_BUILD_DIR=$(abspath $(BUILD_DIR)) >/dev/null
+	@cmake --build $(WEB_BUILD_DIR) -j $(JOBS)
+
+serve-web: web
+	@echo "The game: http://127.0.0.1:$(WEB_PORT)/index.html"
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD_DIR)
+
 clean:
-	rm -rf $(BUILD_DIR) $(FUZZ_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_BUILD_DIR) $(WEB_BUILD_DIR)

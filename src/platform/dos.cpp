@@ -287,6 +287,7 @@ struct Dos::Impl {
   mutable std::map<std::pair<std::size_t, std::string>, CachedListing> cache;
   mutable std::uint64_t cacheUses = 0;
   std::function<std::int64_t()> hostSeconds;
+  std::function<void()> afterRename;
 
   explicit Impl(DosConfig config);
 
@@ -644,7 +645,8 @@ struct Dos::Impl {
 Dos::Impl::Impl(DosConfig config)
     : saveFolder(std::move(config.saveFolder)),
       executableHostName(std::move(config.executableHostName)),
-      hostSeconds(config.hostSeconds ? std::move(config.hostSeconds) : realSeconds) {
+      hostSeconds(config.hostSeconds ? std::move(config.hostSeconds) : realSeconds),
+      afterRename(std::move(config.afterRename)) {
   if (config.drives.empty() && !config.gameFolder.empty()) config.drives['C'] = config.gameFolder;
   for (const auto& [letter, folder] : config.drives) {
     const int index = driveIndex(letter);
@@ -836,6 +838,7 @@ void Dos::rename(std::string_view from, std::string_view to) {
   }
   impl_->forgetCachedListings();
   if (::rename(sourceHost.c_str(), target.host.c_str()) != 0) raiseErrno(errno, to);
+  if (impl_->afterRename) impl_->afterRename();
 }
 
 void Dos::remove(std::string_view dosPath) {
