@@ -13,7 +13,23 @@ packages=(
   espeak-ng          # the spoken sound effects, generated at build time
   clang libclang-rt-14-dev  # the fuzz targets: libFuzzer and the sanitizer run-times
   time               # scripts/measure-game.sh: CPU and peak memory of a run
+  emscripten         # make web: the game as a web page
+  chromium           # the page's tests, in a real browser
 )
+# Node and npm for the page's tests; a node from elsewhere may already bring its own npm.
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
+
+# The page's tests drive chromium with puppeteer-core, as tests/web/package-lock.json pins it.
+page_test_modules() {
+  local dir
+  dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/web"
+  [ "$dir/node_modules/.package-lock.json" -nt "$dir/package-lock.json" ] && return 0
+  command -v npm >/dev/null || { echo "No npm: the page's tests will be skipped"; return 0; }
+  (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error) ||
+    echo "npm ci failed: the page's tests will be skipped"
+}
+trap 'rc=$?; [ "$rc" -eq 0 ] && page_test_modules; exit "$rc"' EXIT
 
 missing=()
 for p in "${packages[@]}"; do
