@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 ARGS ?=
 
-.PHONY: deps configure build fuzz-build play test bench fuzz soak clean web serve-web
+.PHONY: deps configure build fuzz-build play test bench fuzz soak clean web serve-web web-for-tests
 
 deps:
 	@bash scripts/install-deps.sh
@@ -26,8 +26,8 @@ fuzz-build: deps
 	  cmake -S . -B $(FUZZ_BUILD_DIR) -DWTP1_FUZZ=ON -DWTP1_TESTS=OFF >/dev/null
 	@cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target wtp1_fuzzers
 
-# ctest runs a short smoke of every fuzz target too (fuzz_smoke).
-test: build fuzz-build
+# ctest runs a short smoke of every fuzz target too (fuzz_smoke), and the page's browser tests.
+test: build fuzz-build web-for-tests
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 bench: build
@@ -47,7 +47,7 @@ soak: build
 	  $(if $(SOAK_FIXTURES),--drive D=$(abspath $(SOAK_FIXTURES)))
 
 # The browser build: the native build makes the character sets and the game folder first.
-WEB_BUILD_DIR ?= build-web
+WEB_BUILD_DIR ?= $(BUILD_DIR)-web
 WEB_PORT ?= 8018
 export NODE_PATH ?= /usr/share/nodejs
 web: configure
@@ -55,6 +55,11 @@ web: configure
 	@[ -f $(WEB_BUILD_DIR)/CMakeCache.txt ] || emcmake cmake -S . -B $(WEB_BUILD_DIR) \
 	  -DCMAKE_BUILD_TYPE=Release -DWTP1_NATIVE_BUILD_DIR=$(abspath $(BUILD_DIR)) >/dev/null
 	@cmake --build $(WEB_BUILD_DIR) -j $(JOBS)
+
+# The page's tests skip without the browser build.
+web-for-tests: build
+	@if command -v emcc >/dev/null; then $(MAKE) --no-print-directory web; \
+	 else echo "No emscripten: the page's tests will be skipped"; fi
 
 serve-web: web
 	@echo "The game: http://127.0.0.1:$(WEB_PORT)/index.html"

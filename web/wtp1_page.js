@@ -150,8 +150,8 @@
     const seed = params.get('seed');
     if (seed !== null) args.push('--seed', seed);
     if (params.has('nosound')) args.push('--no-soundblaster');
+    args.push('--drive', 'D=' + USER_DIR);
     if (scripted) args.push('--headless', '--script', '/script.txt');
-    else args.push('--drive', 'D=' + USER_DIR);
     return args;
   }
 

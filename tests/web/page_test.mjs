@@ -125,10 +125,157 @@ async function wholeGame(browser, server) {
   assert.equal(run.hiscores, nativeList, 'the hiscore file differs from the native one');
 }
 
+// The share of the still pixels of a native screen (those equal in its two captures) that the
+// canvas shows in the same colours, computed in the page.
+async function expectScreen(page, nativeCaps, name) {
+  const a = readIndexedPng(path.join(nativeCaps, name + '.png'));
+  const b = readIndexedPng(path.join(nativeCaps, name + '2.png'));
+  const still = [];
+  for (let i = 0; i < a.pixels.length; ++i) {
+    if (a.pixels[i] !== b.pixels[i]) continue;
+    const p = a.pixels[i] * 3;
+    still.push(i, a.palette[p], a.palette[p + 1], a.palette[p + 2]);
+  }
+  await page.evaluate((screen, pixels) => {
+    window.expected = window.expected ?? {};
+    window.expected[screen] = pixels;
+  }, name, still);
+}
+
+function canvasShare(screen) {
+  const canvas = document.getElementById('canvas');
+  if (canvas.width !== 320) return 0;
+  const rgba = canvas.getContext('2d').getImageData(0, 0, 320, 200).data;
+  const still = window.expected[screen];
+  let same = 0;
+  for (let k = 0; k < still.length; k += 4) {
+    const i = still[k] * 4;
+    if (rgba[i] === still[k + 1] && rgba[i + 1] === still[k + 2] && rgba[i + 2] === still[k + 3]) {
+      ++same;
+    }
+  }
+  return same / (still.length / 4);
+}
+
+async function waitForScreen(page, name, timeout) {
+  try {
+    await page.waitForFunction(`(${canvasShare})('${name}') >= 0.97`, { timeout, polling: 200 });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// Keys as a hand types them, held for a moment each.
+async function typeKeys(page, keys) {
+  for (const key of keys) {
+    await page.keyboard.press(key, { delay: 90 });
+    await sleep(200);
+  }
+}
+
+// A screen may drop keys while it is still being built, as on the PC: type again, up to 3 times.
+async function keysUntil(page, keys, screen) {
+  for (let attempt = 0; attempt < 3; ++attempt) {
+    await typeKeys(page, keys);
+    if (await waitForScreen(page, screen, 6000)) return;
+  }
+  const share = await page.evaluate(`(${canvasShare})('${screen}')`);
+  throw new Error(`the page did not reach the screen '${screen}' (${(share * 100).toFixed(1)} %)`);
+}
+
+// Real input through the browser's events: from the title to a running puzzle.
+async function realInput(browser, server) {
+  const native = runNative('wait 200\nsnap title\nwait 10\nsnap title2\nkey B\nwait 40\nsnap select\n' +
+    'wait 10\nsnap select2\nkey P\nwait 3\nkey 1\nwait 3\nkey Enter\nwait 30\nsnap setup\n' +
+    'wait 10\nsnap setup2\n' + nineAndStart + 'wait 10\nsnap play\nwait 20\nsnap play2\n', 'input');
+  const caps = path.join(native, 'caps');
+  const page = await openPage(browser, pageUrl(server, `?seed=${SEED}`));
+  for (const screen of ['title', 'select', 'setup', 'play']) await expectScreen(page, caps, screen);
+  await page.waitForFunction(() => wtp1.firstFrameMs !== null, { timeout: 10000 });
+  console.log(`first frame ${(await page.evaluate(() => wtp1.firstFrameMs)).toFixed(0)} ms ` +
+    'after the start of the page');
+  // A click on the picture takes the mouse.
+  const box = await (await page.$('#canvas')).boundingBox();
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  await sleep(300);
+  assert.equal(await page.evaluate(() => document.pointerLockElement?.id ?? null), 'canvas',
+    'the click on the canvas took no pointer lock');
+  assert.ok(await waitForScreen(page, 'title', 20000), 'the title did not come');
+  await keysUntil(page, ['b'], 'select');
+  await keysUntil(page, ['p', '1', 'Enter'], 'setup');
+  await keysUntil(page, ['Enter', 'Enter', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter'], 'play');
+  // A click in the puzzle selects a tile; the puzzle goes on.
+  await page.mouse.move(box.x + box.width / 2 + 40, box.y + box.height / 2 + 30, { steps: 4 });
+  await page.mouse.down();
+  await sleep(120);
+  await page.mouse.up();
+  await sleep(1000);
+  const shot = path.join(work, 'page-play.png');
+  await (await page.$('#canvas')).screenshot({ path: shot });
+  const share = await page.evaluate(`(${canvasShare})('play')`);
+  console.log(`the canvas shows the puzzle (${(share * 100).toFixed(1)} % of its still pixels); ` +
+    `screenshot ${shot}`);
+  assert.ok(share >= 0.95, 'the puzzle is no longer shown after the click');
+}
+
+// Hiscores and the player's own animations survive a reload: they live in IndexedDB.
+async function savesAndDrops(browser, server) {
+  const fixture = path.join(fixturesDir ?? '', 'ANN2.FLI');
+  if (!fs.existsSync(fixture)) skip(`no fixture ${fixture}`);
+  const game = toSetUpPage + nineAndStart + solvingClicks() +
+    'wait 20\nkey Enter\nwait 60\ntype Tester\nwait 3\nkey Enter\nwait 30\nkey Space\n' +
+    'wait 60\nkey Esc\nwait 200\n';
+  const first = await runInPage(browser, server, game);
+  assert.equal(first.exitCode, 0, first.message);
+  assert.match(first.hiscores ?? '', /"Tester",\d+/);
+
+  const page = first.page;
+  await page.goto(pageUrl(server));
+  await page.waitForFunction(() => wtp1.running, { timeout: 10000 });
+  assert.equal(await page.evaluate(() => wtp1.readFile('/save/hitliste.dat')), first.hiscores,
+    'the hiscores did not survive the reload');
+
+  // Files dropped onto the page and one through the file picker: a name keeps its last part
+  // only, and what is no FLI file stays out.
+  const bytes = fs.readFileSync(fixture).toString('base64');
+  await page.evaluate((data) => {
+    const raw = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([raw], 'ann2.fli'));
+    transfer.items.add(new File([raw], '../escape.fli'));
+    transfer.items.add(new File([raw], 'notes.txt'));
+    document.getElementById('canvas').dispatchEvent(
+      new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, bytes);
+  const driveD = fs.mkdtempSync(path.join(work, 'drive-d-'));
+  fs.copyFileSync(fixture, path.join(driveD, 'ann2.fli'));
+  fs.copyFileSync(fixture, path.join(driveD, 'PICKED.FLI'));
+  fs.copyFileSync(fixture, path.join(driveD, 'escape.fli'));
+  await (await page.$('#pick')).uploadFile(path.join(driveD, 'PICKED.FLI'));
+  await page.waitForFunction(() => wtp1.readFile('/user/PICKED.FLI') !== null, { timeout: 5000 });
+  await sleep(500);
+  assert.deepEqual(await page.evaluate(() => Module.FS.readdir('/user').sort()),
+    ['.', '..', 'PICKED.FLI', 'ann2.fli', 'escape.fli'], 'D: holds the FLI files, by plain names');
+  assert.equal(await page.evaluate(() => wtp1.readFile('/escape.fli')), null);
+
+  // After a reload the search finds them on D:, then S steps on to C:\ANIM and back to D:.
+  const search = 'wait 200\nkey B\nwait 40\nsnap found\nkey S\nwait 40\nsnap next\nkey S\n' +
+    'wait 40\nsnap again\nkey Esc\nwait 200\n';
+  const native = runNative(search, 'search', driveD);
+  await page.close();
+  const second = await runInPage(browser, server, search);
+  assert.equal(second.exitCode, 0, second.message);
+  assertSameCaptures(path.join(native, 'caps'), second.snaps, ['found', 'next', 'again']);
+  assert.notDeepEqual(second.snaps.found.pixels, second.snaps.next.pixels,
+    'D: shows a list of its own');
+  await second.page.close();
+}
+
 (async () => {
   if (!findChromium()) skip('no chromium on PATH');
   if (!fs.existsSync(path.join(webDir, 'wtp1.wasm'))) skip(`no page built in ${webDir} (make web)`);
-  const cases = { 'whole-game': wholeGame };
+  const cases = { 'whole-game': wholeGame, 'real-input': realInput, 'saves-and-drops': savesAndDrops };
   const body = cases[caseName];
   if (!body) {
     console.error(`unknown case '${caseName}'`);
