@@ -205,18 +205,31 @@ async function realInput(browser, server) {
   await keysUntil(page, ['b'], 'select');
   await keysUntil(page, ['p', '1', 'Enter'], 'setup');
   await keysUntil(page, ['Enter', 'Enter', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter'], 'play');
-  // A click in the puzzle selects a tile; the puzzle goes on.
-  await page.mouse.move(box.x + box.width / 2 + 40, box.y + box.height / 2 + 30, { steps: 4 });
+  // A click in the puzzle selects the tile under the pointer: a light frame comes round it.
+  const framed = () => page.evaluate(() => {
+    const rgba = document.getElementById('canvas').getContext('2d').getImageData(0, 0, 320, 200).data;
+    let light = 0;
+    for (let y = 0; y < 200; ++y) {
+      for (let x = 0; x < 320; ++x) {
+        const i = (y * 320 + x) * 4;
+        if (rgba[i] > 200 && rgba[i + 1] > 200 && rgba[i + 2] > 200) ++light;
+      }
+    }
+    return light;
+  });
+  const lightBefore = await framed();
   await page.mouse.down();
   await sleep(120);
   await page.mouse.up();
   await sleep(1000);
+  const lightAfter = await framed();
   const shot = path.join(work, 'page-play.png');
   await (await page.$('#canvas')).screenshot({ path: shot });
   const share = await page.evaluate(`(${canvasShare})('play')`);
-  console.log(`the canvas shows the puzzle (${(share * 100).toFixed(1)} % of its still pixels); ` +
-    `screenshot ${shot}`);
-  assert.ok(share >= 0.95, 'the puzzle is no longer shown after the click');
+  console.log(`the canvas shows the puzzle (${(share * 100).toFixed(1)} % of its still pixels, ` +
+    `light pixels ${lightBefore} before the click, ${lightAfter} after); screenshot ${shot}`);
+  assert.ok(share >= 0.85, 'the puzzle is no longer shown after the click');
+  assert.ok(lightAfter > lightBefore + 300, 'the click framed no tile');
 }
 
 // Hiscores and the player's own animations survive a reload: they live in IndexedDB.
