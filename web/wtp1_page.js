@@ -66,7 +66,10 @@
     window.addEventListener(type, () => { if (page.running) startAudio(); }, { capture: true });
   }
 
+  // Without IndexedDB nothing is kept: every save then fails as on a disk that is not ready.
+  const persistent = typeof indexedDB !== 'undefined' && indexedDB !== null;
   function syncfs(populate) {
+    if (!persistent) return Promise.resolve(false);
     return new Promise((resolve) => Module.FS.syncfs(populate, (err) => resolve(!err)));
   }
 
@@ -167,10 +170,12 @@
       const FS = Module.FS;
       for (const dir of [SAVE_DIR, USER_DIR]) {
         FS.mkdir(dir);
-        FS.mount(FS.filesystems.IDBFS, {}, dir);
+        if (persistent) FS.mount(FS.filesystems.IDBFS, {}, dir);
       }
-      Module.addRunDependency('indexeddb');
-      syncfs(true).then(() => Module.removeRunDependency('indexeddb'));
+      if (persistent) {
+        Module.addRunDependency('indexeddb');
+        syncfs(true).then(() => Module.removeRunDependency('indexeddb'));
+      }
       if (scripted) {
         Module.addRunDependency('script');
         fetch(params.get('script'))

@@ -1,6 +1,6 @@
 // The page in a real browser (Debian's chromium, headless), against the page's static server.
 //   node page_test.mjs CASE WEB_DIR NATIVE_BUILD_DIR FIXTURES_DIR
-// CASE: whole-game | real-input | saves-and-drops. Exit 0 passed, 1 failed, 77 skipped.
+// CASE: whole-game | real-input | saves-and-drops | failed-store. Exit 0 passed, 1 failed, 77 skipped.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -62,8 +62,9 @@ function scriptQuery(script) {
   return `?seed=${SEED}&script=${encodeURIComponent('data:text/plain,' + encodeURIComponent(script))}`;
 }
 
-async function openPage(browser, url) {
+async function openPage(browser, url, beforeLoad) {
   const page = await browser.newPage();
+  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
   page.on('pageerror', (e) => console.log('page error:', e.message));
   page.on('console', (m) => {
     if (m.type() === 'warning' || m.type() === 'error') console.log('page:', m.text());
@@ -73,8 +74,8 @@ async function openPage(browser, url) {
 }
 
 // Plays a script in the page's test hook to its end; the snaps and the exit code.
-async function runInPage(browser, server, script) {
-  const page = await openPage(browser, pageUrl(server, scriptQuery(script)));
+async function runInPage(browser, server, script, beforeLoad) {
+  const page = await openPage(browser, pageUrl(server, scriptQuery(script)), beforeLoad);
   await page.waitForFunction(() => window.wtp1 && window.wtp1.exitCode !== null,
     { timeout: 120000, polling: 200 });
   const result = await page.evaluate(() => ({
@@ -285,10 +286,34 @@ async function savesAndDrops(browser, server) {
   await second.page.close();
 }
 
+// A browser that cannot store the save folder: the save fails as on a disk that is not ready,
+// with the same dialog as the native game whose save folder cannot be made.
+async function failedStore(browser, server) {
+  const script = 'wait 200\nkey B\nwait 40\nkey Esc\nwait 80\nsnap dialog\nkey N\nwait 60\n' +
+    'snap again\nkey Space\nwait 100\nsnap after\n';
+  const blocked = path.join(work, 'a-file');
+  fs.writeFileSync(blocked, 'not a folder');
+  const dir = path.join(work, 'native-store');
+  fs.mkdirSync(path.join(dir, 'caps'), { recursive: true });
+  fs.writeFileSync(path.join(dir, 'script.txt'), script);
+  execFileSync(path.join(nativeDir, 'game/wtp1'), ['--headless', '--seed', String(SEED),
+    '--script', path.join(dir, 'script.txt'), '--capture', path.join(dir, 'caps'),
+    '--save-dir', path.join(blocked, 'save'), '--drive', 'D=' + fs.mkdtempSync(path.join(work, 'd-'))],
+    { stdio: 'inherit' });
+  const run = await runInPage(browser, server, script, () => {
+    IDBFactory.prototype.open = () => { throw new DOMException('refused', 'QuotaExceededError'); };
+  });
+  assert.equal(run.exitCode, 0, run.message);
+  assertSameCaptures(path.join(dir, 'caps'), run.snaps, ['dialog', 'again']);
+  assert.equal(run.snaps.after, undefined, 'the program ended after the dialog');
+  await run.page.close();
+}
+
 (async () => {
   if (!findChromium()) skip('no chromium on PATH');
   if (!fs.existsSync(path.join(webDir, 'wtp1.wasm'))) skip(`no page built in ${webDir} (make web)`);
-  const cases = { 'whole-game': wholeGame, 'real-input': realInput, 'saves-and-drops': savesAndDrops };
+  const cases = { 'whole-game': wholeGame, 'real-input': realInput, 'saves-and-drops': savesAndDrops,
+    'failed-store': failedStore };
   const body = cases[caseName];
   if (!body) {
     console.error(`unknown case '${caseName}'`);
