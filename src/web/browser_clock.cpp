@@ -41,7 +41,9 @@ platform::PitTime BrowserClock::now() const {
 void BrowserClock::sleepUntil(platform::PitTime t) {
   const double waitMs =
       static_cast<double>(t - now()) * 1000.0 / static_cast<double>(platform::kPitHz);
-  if (waitMs < 1.0) {
+  // Even a fraction of a millisecond is slept, as a whole one: a loop of short waits must not
+  // spin until the time has come.
+  if (waitMs <= 0.0) {
     yieldIfDue(lastYieldMs_);
     return;
   }

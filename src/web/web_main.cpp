@@ -29,15 +29,16 @@ constexpr const char* kGameFolder = "/game";
 // The one object that the page's callbacks reach: the sound output being played.
 web::WebAudioOutput* g_audio = nullptr;
 
-EM_JS(void, wtp1_snap, (const char* name, const std::uint8_t* pixels, int width, int height,
-                        const std::uint8_t* palette, int textMode), {
-  Module.wtp1Page.snap(UTF8ToString(name), HEAPU8.slice(pixels, pixels + width * height),
-                       width, height, HEAPU8.slice(palette, palette + 768), textMode != 0);
-});
+EM_JS(void, wtp1_snap,
+      (const char* name, const std::uint8_t* pixels, int width, int height,
+       const std::uint8_t* palette, int textMode),
+      {
+        Module.wtp1Page.snap(UTF8ToString(name), HEAPU8.slice(pixels, pixels + width * height),
+                             width, height, HEAPU8.slice(palette, palette + 768), textMode != 0);
+      });
 
-EM_JS(void, wtp1_finished, (int exitCode, const char* message), {
-  Module.wtp1Page.finished(exitCode, UTF8ToString(message));
-});
+EM_JS(void, wtp1_finished, (int exitCode, const char* message),
+      { Module.wtp1Page.finished(exitCode, UTF8ToString(message)); });
 
 // Stores the save folder in IndexedDB; false when the browser refused.
 EM_ASYNC_JS(int, wtp1_sync_saves, (), { return await Module.wtp1Page.syncSaves(); });
@@ -56,12 +57,11 @@ int runScripted(const host::Options& options, platform::PcConfig config) {
   platform::VirtualAudioOutput audio;
   platform::Pc pc(clock, std::move(config), audio);
   host::enterStartFolder(pc.dos, options, kGameFolder);
-  host::HeadlessHost hostHooks(
-      pc, script, audio, options.maxTicks,
-      [](const std::string& name, const platform::VideoFrame& f) {
-        wtp1_snap(name.c_str(), f.pixels.data(), f.width, f.height, f.palette.front().data(),
-                  f.textMode ? 1 : 0);
-      });
+  host::HeadlessHost hostHooks(pc, script, audio, options.maxTicks,
+                               [](const std::string& name, const platform::VideoFrame& f) {
+                                 wtp1_snap(name.c_str(), f.pixels.data(), f.width, f.height,
+                                           f.palette.front().data(), f.textMode ? 1 : 0);
+                               });
   pc.machine.setHost(&hostHooks);
   const int code = host::runProgram(game::MainProgram, pc);
   pc.machine.setHost(nullptr);

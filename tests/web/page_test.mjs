@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { findChromium, launch, serve } from './browser.mjs';
+import { findChromium, launch, serve, treeCpuTicks } from './browser.mjs';
 import { readIndexedPng } from './png.mjs';
 
 const SKIP = 77;
@@ -231,6 +231,17 @@ async function realInput(browser, server) {
     `light pixels ${lightBefore} before the click, ${lightAfter} after); screenshot ${shot}`);
   assert.ok(share >= 0.85, 'the puzzle is no longer shown after the click');
   assert.ok(lightAfter > lightBefore + 300, 'the click framed no tile');
+
+  // While the puzzle runs: the CPU time of all the browser's processes, as a share of one core.
+  // A guard against busy waits (one shows 100 % and more), not a speed figure.
+  const hz = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
+  const pid = browser.process().pid;
+  const before = treeCpuTicks(pid);
+  const seconds = 10;
+  await sleep(seconds * 1000);
+  const cpu = (100 * (treeCpuTicks(pid) - before)) / hz / seconds;
+  console.log(`CPU of the browser's processes during play: ${cpu.toFixed(1)} % of one core`);
+  assert.ok(cpu < Number(process.env.WTP1_PAGE_CPU_LIMIT ?? 50), 'the page keeps the CPU busy');
 }
 
 // Hiscores and the player's own animations survive a reload: they live in IndexedDB.
