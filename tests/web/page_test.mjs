@@ -106,8 +106,15 @@ function assertSameCaptures(nativeCaps, snaps, names) {
 
 // --- the cases ------------------------------------------------------------------------------
 
+// Everything a web server sends for the page.
+const PAGE_FILES = ['index.html', 'wtp1_page.js', 'wtp1.js', 'wtp1.wasm', 'wtp1.data'];
+const PAGE_BUDGET = 5 * 1024 * 1024;
+
 // A whole game in the test hook, capture for capture the native headless host's.
 async function wholeGame(browser, server) {
+  const size = PAGE_FILES.reduce((n, f) => n + fs.statSync(path.join(webDir, f)).size, 0);
+  console.log(`the page and its files: ${(size / 1e6).toFixed(2)} MB`);
+  assert.ok(size <= PAGE_BUDGET, 'the page is larger than its budget of 5 MB');
   const names = ['title', 'play', 'solution', 'name', 'list', 'select'];
   const script = 'wait 150\nsnap title\n' + 'wait 50\nkey B\nwait 30\nkey P\nwait 3\nkey 1\n' +
     'wait 3\nkey Enter\nwait 30\nsnap setup\n' + nineAndStart + 'snap play\n' + solvingClicks() +
