@@ -138,7 +138,8 @@
       this.running = false;
       this.exitCode = exitCode;
       this.message = message;
-      status.textContent = message ? 'Stopped: ' + message : 'The program has ended.';
+      status.textContent = (message ? 'Stopped: ' + message : 'The program has ended') +
+        ' (reload the page to play again)';
     },
     syncSaves() { return syncfs(false).then((ok) => (ok ? 1 : 0)); },
     addFiles,
