@@ -36,7 +36,8 @@
   });
 
   // Sound: a context at the card's rate, started by the first click or key.
-  const audio = { open: false, context: null };
+  // pulled and loudest: what the node has played so far, for the page's tests.
+  const audio = { open: false, context: null, pulled: 0, loudest: 0 };
   if (!scripted && !params.has('nosound')) {
     try {
       const AudioContextClass = window.AudioContext || window.webkitAudioContext;
@@ -57,7 +58,11 @@
       const out = event.outputBuffer.getChannelData(0);
       Module._wtp1_audio_pull(buffer, out.length);
       const samples = Module.HEAPU8.subarray(buffer, buffer + out.length);
-      for (let i = 0; i < out.length; ++i) out[i] = (samples[i] - 128) / 128;
+      for (let i = 0; i < out.length; ++i) {
+        out[i] = (samples[i] - 128) / 128;
+        audio.loudest = Math.max(audio.loudest, Math.abs(samples[i] - 128));
+      }
+      audio.pulled += out.length;
     };
     audio.node.connect(audio.context.destination);
     audio.context.resume().catch(() => {});
@@ -144,6 +149,7 @@
     syncSaves() { return syncfs(false).then((ok) => (ok ? 1 : 0)); },
     addFiles,
     removeFiles,
+    audio,
     readFile(path) {
       try { return Module.FS.readFile(path, { encoding: 'utf8' }); } catch (e) { return null; }
     },

@@ -165,9 +165,9 @@ function canvasShare(screen) {
   return same / (still.length / 4);
 }
 
-async function waitForScreen(page, name, timeout) {
+async function waitForScreen(page, name, timeout, least = 0.97) {
   try {
-    await page.waitForFunction(`(${canvasShare})('${name}') >= 0.97`, { timeout, polling: 200 });
+    await page.waitForFunction(`(${canvasShare})('${name}') >= ${least}`, { timeout, polling: 200 });
     return true;
   } catch {
     return false;
@@ -236,8 +236,40 @@ async function realInput(browser, server) {
   const share = await page.evaluate(`(${canvasShare})('play')`);
   console.log(`the canvas shows the puzzle (${(share * 100).toFixed(1)} % of its still pixels, ` +
     `light pixels ${lightBefore} before the click, ${lightAfter} after); screenshot ${shot}`);
-  assert.ok(share >= 0.85, 'the puzzle is no longer shown after the click');
+  assert.ok(share >= 0.7, 'the puzzle is no longer shown after the click');
   assert.ok(lightAfter > lightBefore + 300, 'the click framed no tile');
+
+  // The button gives full screen (the bar is not shown there); Alt+Enter leaves it, and the game
+  // does not take it as Enter.
+  // Ctrl+F10 lets the mouse go first: while it is locked, clicks go to the canvas.
+  await page.keyboard.down('Control');
+  await page.keyboard.press('F10');
+  await page.keyboard.up('Control');
+  await sleep(300);
+  assert.equal(await page.evaluate(() => document.pointerLockElement), null,
+    'Ctrl+F10 did not let the mouse go');
+  await page.click('#fullscreen');
+  await sleep(500);
+  assert.equal(await page.evaluate(() => document.fullscreenElement?.id ?? null), 'screen',
+    'the button gave no full screen');
+  await page.keyboard.down('Alt');
+  await page.keyboard.press('Enter');
+  await page.keyboard.up('Alt');
+  await sleep(500);
+  assert.equal(await page.evaluate(() => document.fullscreenElement), null,
+    'Alt+Enter did not leave full screen');
+  // The animation moves on over pixels that were still in the two captures, and a framed tile
+  // covers some: a puzzle keeps well over 70 % of them (the set-up page has 17 %).
+  assert.ok(await waitForScreen(page, 'play', 3000, 0.7), 'full screen ended the puzzle');
+
+  // The sound played through Web Audio, started by the first click.
+  const audio = await page.evaluate(() => ({
+    state: wtp1.audio.context?.state, pulled: wtp1.audio.pulled, loudest: wtp1.audio.loudest,
+  }));
+  console.log(`Web Audio: ${audio.state}, ${audio.pulled} samples pulled, loudest ${audio.loudest}`);
+  assert.equal(audio.state, 'running');
+  assert.ok(audio.pulled > 11048, 'less than a second of sound was pulled');
+  assert.ok(audio.loudest > 0, 'nothing but silence was played');
 
   // While the puzzle runs: the CPU time of all the browser's processes, as a share of one core.
   // A guard against busy waits (one shows 100 % and more), not a speed figure.
