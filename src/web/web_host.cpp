@@ -142,10 +142,17 @@ EM_BOOL WebHost::keyDown(const EmscriptenKeyboardEvent& e) {
     return EM_TRUE;
   }
   if (browserShortcut(e)) return EM_FALSE;
+  const int character = typedCharacter(e);
   const auto key = pcKeyFromDomCode(code);
-  if (!key) return EM_FALSE;
+  if (!key) {
+    // A character from no key of the PC's (an on-screen keyboard, an input method) arrives as
+    // the window's text input does: without a key.
+    if (character < 0) return EM_FALSE;
+    queue_.push_back({Input::Kind::KeyDown, PcKey{0, false}, character});
+    return EM_TRUE;
+  }
   held_[heldIndex(*key)] = true;
-  queue_.push_back({Input::Kind::KeyDown, *key, typedCharacter(e)});
+  queue_.push_back({Input::Kind::KeyDown, *key, character});
   return EM_TRUE;
 }
 

@@ -214,30 +214,14 @@ async function realInput(browser, server) {
   await keysUntil(page, ['p', '1', 'Enter'], 'setup');
   await keysUntil(page, ['Enter', 'Enter', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter'], 'play');
   // A click in the puzzle selects the tile under the pointer: a light frame comes round it.
-  const framed = () => page.evaluate(() => {
-    const rgba = document.getElementById('canvas').getContext('2d').getImageData(0, 0, 320, 200).data;
-    let light = 0;
-    for (let y = 0; y < 200; ++y) {
-      for (let x = 0; x < 320; ++x) {
-        const i = (y * 320 + x) * 4;
-        if (rgba[i] > 200 && rgba[i + 1] > 200 && rgba[i + 2] > 200) ++light;
-      }
-    }
-    return light;
-  });
-  const lightBefore = await framed();
-  await page.mouse.down();
-  await sleep(120);
-  await page.mouse.up();
-  await sleep(1000);
-  const lightAfter = await framed();
+  const slots = solvingSlots();
+  await clickUntil(page, box, slots[0], true);
   const shot = path.join(work, 'page-play.png');
   await (await page.$('#canvas')).screenshot({ path: shot });
   const share = await page.evaluate(`(${canvasShare})('play')`);
   console.log(`the canvas shows the puzzle (${(share * 100).toFixed(1)} % of its still pixels, ` +
-    `light pixels ${lightBefore} before the click, ${lightAfter} after); screenshot ${shot}`);
+    `slot ${slots[0]} framed); screenshot ${shot}`);
   assert.ok(share >= 0.7, 'the puzzle is no longer shown after the click');
-  assert.ok(lightAfter > lightBefore + 300, 'the click framed no tile');
 
   // The button gives full screen (the bar is not shown there); Alt+Enter leaves it, and the game
   // does not take it as Enter.
@@ -281,6 +265,105 @@ async function realInput(browser, server) {
   const cpu = (100 * (treeCpuTicks(pid) - before)) / hz / seconds;
   console.log(`CPU of the browser's processes during play: ${cpu.toFixed(1)} % of one core`);
   assert.ok(cpu < Number(process.env.WTP1_PAGE_CPU_LIMIT ?? 50), 'the page keeps the CPU busy');
+
+  // The rest of the solution, with the mouse taken again (that click is not the game's).
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  await sleep(300);
+  assert.equal(await page.evaluate(() => document.pointerLockElement?.id ?? null), 'canvas');
+  // The first of each pair frames its slot, the second swaps and the frame goes.
+  for (let i = 1; i < slots.length; ++i) {
+    await clickUntil(page, box, slots[i], i % 2 === 0, slots[i - (i % 2)]);
+  }
+  await sleep(1500);
+  await (await page.$('#canvas')).screenshot({ path: path.join(work, 'page-solved.png') });
+  await page.keyboard.press('Enter', { delay: 90 });
+  await sleep(4000);
+  // A name with an umlaut, typed as a German keyboard sends it: the key of ';' gives 'ö'.
+  const cdp = await page.createCDPSession();
+  const keyEvent = (type) => cdp.send('Input.dispatchKeyEvent',
+    { type, key: 'ö', code: 'Semicolon', text: type === 'keyDown' ? 'ö' : undefined,
+      windowsVirtualKeyCode: 186 });
+  await typeKeys(page, ['J']);
+  await keyEvent('keyDown');
+  await sleep(90);
+  await keyEvent('keyUp');
+  await sleep(200);
+  await typeKeys(page, ['r', 'g', 'Enter']);
+  await sleep(2000);
+  await (await page.$('#canvas')).screenshot({ path: path.join(work, 'page-list.png') });
+  // The list, the selection, and Esc: the program ends the normal way and saves the hiscores.
+  await keysUntil(page, ['Space'], 'select');
+  await typeKeys(page, ['Escape']);
+  await page.waitForFunction(() => wtp1.exitCode !== null, { timeout: 20000 });
+  const expected = [0x22, 0x4a, 0x94, 0x72, 0x67, 0x22, 0x2c];  // "Jörg", in code page 437
+  assert.equal(await page.evaluate(() => wtp1.exitCode), 0);
+  const lines = Buffer.from(await page.evaluate(() => {
+    try { return Array.from(Module.FS.readFile('/save/hitliste.dat')); } catch { return []; }
+  })).toString('latin1').split('\r\n');
+  assert.equal(lines.length, 177, 'no hiscore file of 176 lines after the name entry');
+  assert.deepEqual(Array.from(Buffer.from(lines[8], 'latin1').subarray(0, 7)), expected,
+    `rank 1 of variant A with 9 pieces: ${JSON.stringify(lines[8])}`);
+}
+
+// The slots to click, one after the other, that solve the seed's variant A game of 9 pieces.
+function solvingSlots() {
+  const out = execFileSync(path.join(nativeDir, 'tools/solving_swaps'), [String(SEED), '9'],
+    { encoding: 'utf8' });
+  return out.trim().split(/\s+/).map(Number);
+}
+
+// A long motion up and left stops the locked pointer at the top left corner of its range,
+// (12, 18) in slot 0, with the browser's pointer at (0, 0); from there a canvas pixel of motion
+// is (css width / 320, css height / 200) of the browser's pixels.
+const RANGE_CORNER = { x: 12, y: 18 };
+
+async function pinPointer(page) {
+  await page.mouse.move(1023, 799, { steps: 4 });
+  await page.mouse.move(0, 0, { steps: 4 });
+  await sleep(150);
+}
+
+// Whether a slot's selection frame is drawn: light pixels along its top edge.
+function slotFramed(slot) {
+  const x0 = 4 + (slot % 3) * 104;
+  const y0 = 10 + Math.floor(slot / 3) * 60;
+  const rgba = document.getElementById('canvas').getContext('2d').getImageData(0, 0, 320, 200).data;
+  let light = 0;
+  for (let y = y0 - 1; y <= y0 + 3; ++y) {
+    for (let x = x0 + 8; x < x0 + 96; ++x) {
+      const i = (y * 320 + x) * 4;
+      if (rgba[i] > 200 && rgba[i + 1] > 200 && rgba[i + 2] > 200) ++light;
+    }
+  }
+  return light > 120;
+}
+
+// A click that a frame of the game did not take (as on the PC) is made again, up to 3 times,
+// until the slot `watched` (the clicked one unless given) is framed or not as wanted.
+async function clickUntil(page, box, slot, framed, watched = slot) {
+  const check = `(${slotFramed})(${watched}) === ${framed}`;
+  for (let attempt = 0; attempt < 3; ++attempt) {
+    await clickSlotWithTheMouse(page, box, slot);
+    try {
+      await page.waitForFunction(check, { timeout: 2500, polling: 100 });
+      return;
+    } catch {
+      // not taken: again
+    }
+  }
+  throw new Error(`the click on slot ${slot} did not ${framed ? 'frame' : 'unframe'} slot ${watched}`);
+}
+
+async function clickSlotWithTheMouse(page, box, slot) {
+  await pinPointer(page);
+  const x = 4 + (slot % 3) * 104 + 52 - RANGE_CORNER.x;
+  const y = 10 + Math.floor(slot / 3) * 60 + 30 - RANGE_CORNER.y;
+  await page.mouse.move((x * box.width) / 320, (y * box.height) / 200, { steps: 3 });
+  await sleep(120);
+  await page.mouse.down();
+  await sleep(120);
+  await page.mouse.up();
+  await sleep(250);
 }
 
 // Hiscores and the player's own animations survive a reload: they live in IndexedDB.
