@@ -416,6 +416,17 @@ async function savesAndDrops(browser, server) {
   assertSameCaptures(path.join(native, 'caps'), second.snaps, ['found', 'next', 'again']);
   assert.notDeepEqual(second.snaps.found.pixels, second.snaps.next.pixels,
     'D: shows a list of its own');
+
+  // The button empties D:, for good.
+  await second.page.goto(pageUrl(server));
+  await second.page.waitForFunction(() => wtp1.running, { timeout: 10000 });
+  await second.page.click('#remove');
+  await second.page.waitForFunction(
+    () => document.getElementById('status').textContent === 'D: is empty', { timeout: 5000 });
+  await second.page.reload();
+  await second.page.waitForFunction(() => wtp1.running, { timeout: 10000 });
+  assert.deepEqual(await second.page.evaluate(() => Module.FS.readdir('/user')), ['.', '..'],
+    'the files came back after the reload');
   await second.page.close();
 }
 
