@@ -19,7 +19,9 @@ void renderOrSilence(AudioSource* source, std::span<std::uint8_t> out) {
 void AudioMixer::addSource(AudioSource& source) {
   if (&source == this) throw std::invalid_argument("a mixer cannot mix itself");
   const std::lock_guard lock(mutex_);
-  if (std::find(sources_.begin(), sources_.end(), &source) == sources_.end()) sources_.push_back(&source);
+  if (std::find(sources_.begin(), sources_.end(), &source) == sources_.end()) {
+    sources_.push_back(&source);
+  }
 }
 
 void AudioMixer::removeSource(AudioSource& source) {

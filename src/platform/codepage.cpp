@@ -118,9 +118,9 @@ char32_t unicodeFromCp437(std::uint8_t code) {
 }
 
 std::optional<std::uint8_t> cp437FromUnicode(char32_t character) {
-  const auto it = std::lower_bound(
-      kReverse.begin(), kReverse.end(), character,
-      [](const ReverseEntry& entry, char32_t c) { return entry.character < c; });
+  const auto it =
+      std::lower_bound(kReverse.begin(), kReverse.end(), character,
+                       [](const ReverseEntry& entry, char32_t c) { return entry.character < c; });
   if (it == kReverse.end() || it->character != character) return std::nullopt;
   return it->code;
 }
