@@ -136,8 +136,9 @@
         this.firstFrameMs = performance.now();
       }
     },
-    snap(name, pixels, width, height, palette, textMode) {
-      this.snaps[name] = { width, height, pixels, palette, textMode };
+    // text: in a text mode the characters, one line a row, as the native NAME.txt has them.
+    snap(name, pixels, width, height, palette, text) {
+      this.snaps[name] = { width, height, pixels, palette, textMode: text !== '', text };
     },
     finished(exitCode, message) {
       this.running = false;

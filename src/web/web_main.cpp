@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/capture_text.hpp"
 #include "host/headless_host.hpp"
 #include "host/pc_setup.hpp"
 #include "host/script.hpp"
@@ -31,10 +32,11 @@ web::WebAudioOutput* g_audio = nullptr;
 
 EM_JS(void, wtp1_snap,
       (const char* name, const std::uint8_t* pixels, int width, int height,
-       const std::uint8_t* palette, int textMode),
+       const std::uint8_t* palette, const char* text),
       {
         Module.wtp1Page.snap(UTF8ToString(name), HEAPU8.slice(pixels, pixels + width * height),
-                             width, height, HEAPU8.slice(palette, palette + 768), textMode != 0);
+                             width, height, HEAPU8.slice(palette, palette + 768),
+                             UTF8ToString(text));
       });
 
 EM_JS(void, wtp1_finished, (int exitCode, const char* message),
@@ -60,7 +62,7 @@ int runScripted(const host::Options& options, platform::PcConfig config) {
   host::HeadlessHost hostHooks(pc, script, audio, options.maxTicks,
                                [](const std::string& name, const platform::VideoFrame& f) {
                                  wtp1_snap(name.c_str(), f.pixels.data(), f.width, f.height,
-                                           f.palette.front().data(), f.textMode ? 1 : 0);
+                                           f.palette.front().data(), host::captureText(f).c_str());
                                });
   pc.machine.setHost(&hostHooks);
   const int code = host::runProgram(game::MainProgram, pc);
