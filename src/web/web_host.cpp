@@ -30,9 +30,14 @@ bool samePicture(const platform::VideoFrame& a, const platform::VideoFrame& b) {
          a.pixels == b.pixels;
 }
 
+// Windows reports AltGr (the '@' of a German keyboard) as Ctrl+Alt.
+bool altGraph(const EmscriptenKeyboardEvent& e) {
+  return e.ctrlKey && e.altKey;
+}
+
 // The code page 437 character a key types, when it types exactly one.
 int typedCharacter(const EmscriptenKeyboardEvent& e) {
-  if (e.ctrlKey || e.altKey || e.metaKey) return -1;
+  if (e.metaKey || ((e.ctrlKey || e.altKey) && !altGraph(e))) return -1;
   const std::string_view key(e.key);
   if (key.empty()) return -1;
   std::size_t pos = 0;
@@ -45,7 +50,7 @@ int typedCharacter(const EmscriptenKeyboardEvent& e) {
 // Browser shortcuts with Ctrl or the meta key (reload, close the tab) stay the browser's.
 bool browserShortcut(const EmscriptenKeyboardEvent& e) {
   const std::string_view code(e.code);
-  return e.metaKey || (e.ctrlKey && code.starts_with("Key"));
+  return e.metaKey || (e.ctrlKey && !altGraph(e) && code.starts_with("Key"));
 }
 
 }  // namespace
