@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 ARGS ?=
 
-.PHONY: deps configure build fuzz-build play test bench fuzz soak install package clean
+.PHONY: deps configure build fuzz-build play test bench fuzz soak install package clean web serve-web web-for-tests
 
 deps:
 	@bash scripts/install-deps.sh
@@ -26,8 +26,8 @@ fuzz-build: deps
 	  cmake -S . -B $(FUZZ_BUILD_DIR) -DWTP1_FUZZ=ON -DWTP1_TESTS=OFF >/dev/null
 	@cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target wtp1_fuzzers
 
-# ctest runs a short smoke of every fuzz target too (fuzz_smoke).
-test: build fuzz-build
+# ctest runs a short smoke of every fuzz target too (fuzz_smoke), and the page's browser tests.
+test: build fuzz-build web-for-tests
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 # Then the FLI player's frames a second beside ffmpeg's decoder on the same files.
@@ -58,5 +58,24 @@ install: build
 package: build
 	cd $(BUILD_DIR) && cpack
 
+# The browser build: the native build makes the character sets and the game folder first.
+WEB_BUILD_DIR ?= $(BUILD_DIR)-web
+WEB_PORT ?= 8018
+export NODE_PATH ?= /usr/share/nodejs
+web: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target wtp1_fonts wtp1_animations wtp1_pictures wtp1_sounds
+	@[ -f $(WEB_BUILD_DIR)/CMakeCache.txt ] || emcmake cmake -S . -B $(WEB_BUILD_DIR) \
+	  -DCMAKE_BUILD_TYPE=Release -DWTP1_NATIVE_BUILD_DIR=$(abspath $(BUILD_DIR)) >/dev/null
+	@cmake --build $(WEB_BUILD_DIR) -j $(JOBS)
+
+# The page's tests skip without the browser build.
+web-for-tests: build
+	@if command -v emcc >/dev/null; then $(MAKE) --no-print-directory web; \
+	 else echo "No emscripten: the page's tests will be skipped"; fi
+
+serve-web: web
+	@echo "The game: http://127.0.0.1:$(WEB_PORT)/index.html"
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD_DIR)
+
 clean:
-	rm -rf $(BUILD_DIR) $(FUZZ_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_BUILD_DIR) $(WEB_BUILD_DIR)

@@ -21,7 +21,23 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev  # wtpfli import and export
   libimagequant-dev  # wtpfli import: the palettes
   ffmpeg             # the import tests make their clips; make bench: its FLIC decoder beside the player
+  emscripten         # make web: the game as a web page
+  chromium           # the page's tests, in a real browser
 )
+# Node and npm for the page's tests; a node from elsewhere may already bring its own npm.
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
+
+# The page's tests drive chromium with puppeteer-core, as tests/web/package-lock.json pins it.
+page_test_modules() {
+  local dir
+  dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/web"
+  [ "$dir/node_modules/.package-lock.json" -nt "$dir/package-lock.json" ] && return 0
+  command -v npm >/dev/null || { echo "No npm: the page's tests will be skipped"; return 0; }
+  (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error) ||
+    echo "npm ci failed: the page's tests will be skipped"
+}
+trap 'rc=$?; [ "$rc" -eq 0 ] && page_test_modules; exit "$rc"' EXIT
 
 missing=()
 for p in "${packages[@]}"; do

@@ -66,7 +66,8 @@ std::uint8_t NextPieceCount(int item, std::uint8_t pieceCount) {
   const CountRow* row = rowOf(item);
   if (row == nullptr) return pieceCount;
   const auto entries = row->used();
-  const auto found = std::ranges::find(entries, pieceCount, &Entry::count);
+  const auto found = std::find_if(entries.begin(), entries.end(),
+                                  [pieceCount](const Entry& e) { return e.count == pieceCount; });
   if (found == entries.end()) return entries.front().count;
   const auto next = static_cast<std::size_t>(found - entries.begin() + 1) % entries.size();
   return entries[next].count;

@@ -2,13 +2,12 @@
 
 #include <png.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <vector>
 
-#include "platform/codepage.hpp"
+#include "host/capture_text.hpp"
 
 namespace wtp1::host {
 
@@ -76,13 +75,7 @@ void writeCapture(const std::filesystem::path& dir, const std::string& name,
   writeIndexedPng(dir / (name + ".png"), frame);
   if (!frame.textMode) return;
   std::ofstream text(dir / (name + ".txt"), std::ios::binary);
-  for (const std::string& row : frame.textRows) {
-    std::string cells = row;
-    std::replace(cells.begin(), cells.end(), '\0', ' ');  // an empty cell shows as a blank
-    std::string line = platform::utf8FromCp437(cells);
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    text << line << '\n';
-  }
+  text << captureText(frame);
   if (!text)
     throw CaptureError("cannot write the capture '" + (dir / (name + ".txt")).string() + "'");
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "host/capture.hpp"
 #include "platform/program_end.hpp"
 
 namespace wtp1::host {
@@ -15,12 +14,11 @@ constexpr platform::PitTime kCloseGrace = 120 * platform::kPitHz;
 
 HeadlessHost::HeadlessHost(platform::Pc& pc, const std::vector<ScriptCommand>& script,
                            platform::VirtualAudioOutput& audio,
-                           std::optional<std::int64_t> maxTicks,
-                           std::optional<std::filesystem::path> captureDir)
+                           std::optional<std::int64_t> maxTicks, SnapSink sink)
     : pc_(pc),
       audio_(audio),
       script_(script, [this](const std::string& name) { snap(name); }),
-      captureDir_(std::move(captureDir)) {
+      sink_(std::move(sink)) {
   if (maxTicks) endTime_ = *maxTicks * platform::kPitPerTick;
 }
 
@@ -50,9 +48,9 @@ void HeadlessHost::requestClose(platform::PitTime now) {
 }
 
 void HeadlessHost::snap(const std::string& name) {
-  if (!captureDir_) return;
+  if (!sink_) return;
   pc_.vga.renderFrame(frame_);
-  writeCapture(*captureDir_, name, frame_);
+  sink_(name, frame_);
 }
 
 }  // namespace wtp1::host

@@ -1,7 +1,8 @@
 #pragma once
-// The headless front end: no window, input from a script, captures into a folder.
-#include <filesystem>
+// The headless front end: no window, input from a script, each snap handed to a sink.
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "host/script_player.hpp"
 #include "platform/audio.hpp"
@@ -12,9 +13,12 @@ namespace wtp1::host {
 
 class HeadlessHost final : public platform::HostHooks {
  public:
+  // Receives what the screen shows at a snap; empty: snaps are ignored.
+  using SnapSink = std::function<void(const std::string& name, const platform::VideoFrame&)>;
+
   HeadlessHost(platform::Pc& pc, const std::vector<ScriptCommand>& script,
                platform::VirtualAudioOutput& audio, std::optional<std::int64_t> maxTicks,
-               std::optional<std::filesystem::path> captureDir);
+               SnapSink sink);
 
   void service(platform::PitTime now) override;
   platform::PitTime nextDeadline(platform::PitTime now) const override;
@@ -27,7 +31,7 @@ class HeadlessHost final : public platform::HostHooks {
   platform::VirtualAudioOutput& audio_;
   ScriptPlayer script_;
   std::optional<platform::PitTime> endTime_;
-  std::optional<std::filesystem::path> captureDir_;
+  SnapSink sink_;
   std::optional<platform::PitTime> closedAt_;
   platform::VideoFrame frame_;
 };

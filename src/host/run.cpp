@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -24,7 +23,6 @@ namespace wtp1::host {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::DosError;
 
 constexpr int kBadSetUp = 2;
 
@@ -38,16 +36,6 @@ fs::path executablePath(const char* argv0) {
   fs::path self = fs::read_symlink("/proc/self/exe", ec);
   if (ec) self = fs::absolute(argv0, ec);
   return self;
-}
-
-fs::path defaultSaveFolder() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') {
-    return fs::path(xdg) / "wtp1";
-  }
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-    return fs::path(home) / ".local/share/wtp1";
-  }
-  return fs::temp_directory_path() / "wtp1";
 }
 
 void checkSnapsHaveFolder(const std::vector<ScriptCommand>& script, const Options& options) {
@@ -74,7 +62,13 @@ int runHeadless(const Options& options, const Program& program, platform::PcConf
   }
   platform::Pc pc(*clock, std::move(config), audio);
   enterStartFolder(pc.dos, options, gameFolder);
-  HeadlessHost host(pc, script, audio, options.maxTicks, options.captureDir);
+  HeadlessHost::SnapSink sink;
+  if (options.captureDir) {
+    sink = [dir = *options.captureDir](const std::string& name, const platform::VideoFrame& f) {
+      writeCapture(dir, name, f);
+    };
+  }
+  HeadlessHost host(pc, script, audio, options.maxTicks, std::move(sink));
   pc.machine.setHost(&host);
   const int code = runProgram(program, pc);
   pc.machine.setHost(nullptr);
@@ -114,49 +108,6 @@ int runWindow(const Options& options, const Program& program, platform::PcConfig
 }
 
 }  // namespace
-
-fs::path gameFolderOf(const fs::path& executable) {
-  const fs::path bin = executable.parent_path();
-  const fs::path installed = bin.parent_path() / "share/wtp1";
-  std::error_code ec;
-  const bool installedBin = bin.filename() == "bin" || bin.filename() == "games";
-  if (installedBin && fs::is_directory(installed, ec)) return installed;
-  return bin;
-}
-
-platform::PcConfig pcConfigFor(const Options& options, const fs::path& executable) {
-  platform::PcConfig config;
-  config.dos.gameFolder = gameFolderOf(executable);
-  config.dos.executableHostName = executable.filename().string();
-  config.dos.saveFolder = options.saveDir.value_or(defaultSaveFolder());
-  config.dos.drives['C'] = config.dos.gameFolder;
-  for (const DriveOption& drive : options.drives) config.dos.drives[drive.letter] = drive.folder;
-  config.mouseInstalled = !options.noMouse;
-  config.soundBlasterEnabled = !options.noSoundBlaster;
-  config.seed = options.seed;
-  return config;
-}
-
-void enterStartFolder(platform::Dos& dos, const Options& options, const fs::path& gameFolder) {
-  const std::string start =
-      options.start.value_or(dos.dosPathOf(gameFolder).value_or(std::string("C:\\")));
-  try {
-    dos.selectDrive(start[0]);
-    dos.changeFolder(start);
-  } catch (const DosError& e) {
-    throw OptionsError("--start " + start + ": no such folder on the drives (" + e.what() + ")");
-  }
-}
-
-int runProgram(const Program& program, platform::Pc& pc) {
-  try {
-    return program(pc);
-  } catch (const platform::ProgramEnd& end) {
-    return end.exitCode;
-  } catch (const platform::WindowClosed&) {
-    return 0;  // closed before the program could take its own way out
-  }
-}
 
 int runHost(int argc, char** argv, const Program& program) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);

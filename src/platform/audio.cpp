@@ -12,14 +12,16 @@ void renderOrSilence(AudioSource* source, std::span<std::uint8_t> out) {
   if (source != nullptr) {
     source->render(out);
   } else {
-    std::ranges::fill(out, kSilence);
+    std::fill(out.begin(), out.end(), kSilence);
   }
 }
 
 void AudioMixer::addSource(AudioSource& source) {
   if (&source == this) throw std::invalid_argument("a mixer cannot mix itself");
   const std::lock_guard lock(mutex_);
-  if (std::ranges::find(sources_, &source) == sources_.end()) sources_.push_back(&source);
+  if (std::find(sources_.begin(), sources_.end(), &source) == sources_.end()) {
+    sources_.push_back(&source);
+  }
 }
 
 void AudioMixer::removeSource(AudioSource& source) {

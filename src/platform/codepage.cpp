@@ -92,11 +92,19 @@ constexpr auto kReverse = [] {
     table[n++] = {static_cast<char32_t>(code), static_cast<std::uint8_t>(code)};
   }
   table[n++] = {0x7F, 0x7F};
-  std::ranges::sort(table, {}, &ReverseEntry::character);
+  // An insertion sort: std::sort is not constexpr in every standard library we build with.
+  for (std::size_t i = 1; i < table.size(); ++i) {
+    for (std::size_t j = i; j > 0 && table[j].character < table[j - 1].character; --j) {
+      std::swap(table[j], table[j - 1]);
+    }
+  }
   return table;
 }();
 
-static_assert(std::ranges::adjacent_find(kReverse, {}, &ReverseEntry::character) == kReverse.end(),
+static_assert(std::adjacent_find(kReverse.begin(), kReverse.end(),
+                                 [](const ReverseEntry& a, const ReverseEntry& b) {
+                                   return a.character == b.character;
+                                 }) == kReverse.end(),
               "every character must map to one byte");
 
 struct SequenceStart {
@@ -126,7 +134,9 @@ char32_t unicodeFromCp437(std::uint8_t code) {
 }
 
 std::optional<std::uint8_t> cp437FromUnicode(char32_t character) {
-  const auto it = std::ranges::lower_bound(kReverse, character, {}, &ReverseEntry::character);
+  const auto it =
+      std::lower_bound(kReverse.begin(), kReverse.end(), character,
+                       [](const ReverseEntry& entry, char32_t c) { return entry.character < c; });
   if (it == kReverse.end() || it->character != character) return std::nullopt;
   return it->code;
 }

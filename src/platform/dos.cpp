@@ -78,6 +78,16 @@ bool isSelected(const Entry& e, std::uint8_t requested) {
   return (selectionBits(e) & ~requested & kRestricting) == 0;
 }
 
+// A rename that replaces nothing that came in the way since it was looked for. Without
+// renameat2 (the browser's file system, where no other process writes) the look must do.
+int renameWithoutReplacing(int fromFolder, const char* from, int toFolder, const char* to) {
+#ifdef RENAME_NOREPLACE
+  const int done = ::renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE);
+  if (done == 0 || errno != EINVAL) return done;  // EINVAL: a file system without the flag
+#endif
+  return ::renameat(fromFolder, from, toFolder, to);
+}
+
 // A folder of the walk, with its listing once it was needed.
 struct Level {
   FolderRef ref;
@@ -123,6 +133,7 @@ struct Dos::Impl {
   std::vector<std::string> found;  // the active listing
   std::size_t foundNext = 0;
   ListingCache listings;
+  std::function<void()> afterRename;
 
   explicit Impl(DosConfig config);
 
@@ -385,7 +396,8 @@ struct Dos::Impl {
 Dos::Impl::Impl(DosConfig config)
     : save(std::move(config.saveFolder), config.gameFolder),
       executableHostName(std::move(config.executableHostName)),
-      listings(config.hostSeconds ? std::move(config.hostSeconds) : realSeconds) {
+      listings(config.hostSeconds ? std::move(config.hostSeconds) : realSeconds),
+      afterRename(std::move(config.afterRename)) {
   if (config.drives.empty() && !config.gameFolder.empty()) config.drives['C'] = config.gameFolder;
   for (const auto& [letter, folder] : config.drives) {
     const int index = driveIndex(letter);
@@ -546,15 +558,14 @@ void Dos::rename(std::string_view from, std::string_view to) {
     if (fd && ::fsync(fd.get()) != 0) raiseErrno(errno, from);
   }
   impl_->listings.forget();
-  const unsigned noReplace = target.isNew ? RENAME_NOREPLACE : 0;
-  int done = ::renameat2(sourceFolder, moved.hostName.c_str(), targetFolder,
-                         target.hostName.c_str(), noReplace);
-  if (done != 0 && errno == EINVAL && noReplace != 0) {  // a file system without the flag
-    done = ::renameat(sourceFolder, moved.hostName.c_str(), targetFolder, target.hostName.c_str());
-  }
+  const int done = target.isNew ? renameWithoutReplacing(sourceFolder, moved.hostName.c_str(),
+                                                         targetFolder, target.hostName.c_str())
+                                : ::renameat(sourceFolder, moved.hostName.c_str(), targetFolder,
+                                             target.hostName.c_str());
   if (done != 0) raiseErrno(errno, to);
   syncFolder(targetFolder, to);
   if (sourceHolder != target.folder) syncFolder(sourceFolder, from);
+  if (impl_->afterRename) impl_->afterRename();
 }
 
 void Dos::remove(std::string_view dosPath) {

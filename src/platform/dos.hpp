@@ -71,6 +71,9 @@ struct DosConfig {
   // The host's wall clock in seconds, against which folder times tell whether a folder listing
   // may be kept; empty: the real clock. Tests put it ahead to make fresh folders look settled.
   std::function<std::int64_t()> hostSeconds;
+  // Called after a rename has put a file in place, as every save ends: a front end whose files
+  // are not durable by themselves (the browser's) stores them there; may raise DosError.
+  std::function<void()> afterRename;
 };
 
 enum class OpenMode { Read, Write, ReadWrite };

@@ -91,7 +91,8 @@ std::optional<KeyEntry> ctrlEntry(std::uint8_t code) {
                                                          {scan::kEnter, 0x0A},
                                                          {0x2B, 0x1C},
                                                          {scan::kSpace, ' '}}};
-  const auto* found = std::ranges::find(kControls, code, &Control::code);
+  const auto* found = std::find_if(kControls.begin(), kControls.end(),
+                                   [code](const Control& c) { return c.code == code; });
   if (found != kControls.end()) return KeyEntry{code, found->character};
   if (const auto cursor = ctrlCursorEntry(code)) return cursor;
   return f11F12(code, 0x89);
@@ -169,8 +170,8 @@ bool Keyboard::isHeld(std::uint8_t scanCode) const {
 }
 
 bool Keyboard::anyKeyHeld() const {
-  return std::ranges::any_of(held_, [](bool h) { return h; }) ||
-         std::ranges::any_of(heldExtended_, [](bool h) { return h; });
+  return std::any_of(held_.begin(), held_.end(), [](bool h) { return h; }) ||
+         std::any_of(heldExtended_.begin(), heldExtended_.end(), [](bool h) { return h; });
 }
 
 void Keyboard::press(std::uint8_t scanCode, bool extended) {

@@ -66,11 +66,11 @@ std::uint8_t readRegister(std::span<const std::uint8_t> registers, std::uint8_t 
 constexpr std::array<std::uint64_t, 256> makeGlyphRowMasks() {
   std::array<std::uint64_t, 256> masks{};
   for (std::size_t bits = 0; bits < masks.size(); ++bits) {
-    std::array<std::uint8_t, 8> pixels{};
-    for (std::size_t x = 0; x < pixels.size(); ++x) {
-      pixels[x] = expandBit(static_cast<unsigned>(bits >> (7 - x)));
+    // Byte x of the store is pixel x: the low byte comes first in memory.
+    static_assert(std::endian::native == std::endian::little);
+    for (unsigned x = 0; x < 8; ++x) {
+      masks[bits] |= std::uint64_t{expandBit(static_cast<unsigned>(bits >> (7 - x)))} << (8 * x);
     }
-    masks[bits] = std::bit_cast<std::uint64_t>(pixels);
   }
   return masks;
 }
@@ -106,7 +106,8 @@ Vga::Vga(Scheduler& scheduler) : scheduler_(scheduler), memory_(kPlaneCount * kP
 }
 
 void Vga::setMode(VideoMode mode) {
-  const auto found = std::ranges::find(kModes, mode, &ModeRegisters::mode);
+  const auto found = std::find_if(kModes.begin(), kModes.end(),
+                                  [mode](const ModeRegisters& m) { return m.mode == mode; });
   if (found == kModes.end()) return;
   mode_ = mode;
   sequencer_ = found->sequencer;
@@ -484,8 +485,8 @@ void Vga::renderText(VideoFrame& frame) const {
   frame.textMode = true;
   frame.pixels.resize(static_cast<std::size_t>(frame.width * frame.height));
   frame.palette.fill({0, 0, 0});
-  std::ranges::transform(kEgaColours, frame.palette.begin(),
-                         [](const Rgb& colour) { return eightBit(colour); });
+  std::transform(kEgaColours.begin(), kEgaColours.end(), frame.palette.begin(),
+                 [](const Rgb& colour) { return eightBit(colour); });
   frame.textRows.resize(static_cast<std::size_t>(rows));
   const auto width = static_cast<std::size_t>(frame.width);
   for (int r = 0; r < rows; ++r) {

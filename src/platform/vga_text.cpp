@@ -10,7 +10,7 @@ void TextScreen::reset(int rows) {
 }
 
 void TextScreen::clear(std::uint8_t attribute) {
-  std::ranges::fill(cells_, TextCell{' ', attribute});
+  std::fill(cells_.begin(), cells_.end(), TextCell{' ', attribute});
   cursor_ = {};
 }
 
@@ -52,7 +52,8 @@ void TextScreen::lineFeed(std::uint8_t attribute) {
   }
   const auto visible = static_cast<std::ptrdiff_t>(rows_ * kColumns);
   std::copy(cells_.begin() + kColumns, cells_.begin() + visible, cells_.begin());
-  std::ranges::fill(mutableRow(rows_ - 1), TextCell{' ', attribute});
+  const auto last = mutableRow(rows_ - 1);
+  std::fill(last.begin(), last.end(), TextCell{' ', attribute});
 }
 
 std::span<TextCell, TextScreen::kColumns> TextScreen::mutableRow(int row) {

@@ -108,7 +108,7 @@ void WavRecorder::finish() {
 
 void WavRecorder::writeAt(long offset, std::span<const std::uint8_t> data) {
   if (!file_) {
-    std::ranges::copy(data, memory_.begin() + offset);
+    std::copy(data.begin(), data.end(), memory_.begin() + offset);
     return;
   }
   std::FILE* f = file_.get();

@@ -84,6 +84,27 @@ TEST_F(DosOverlayTest, RenameOverAnExistingFileReplacesIt) {
   EXPECT_EQ(hostContents(game("hitliste.dat")), "old");
 }
 
+// The browser's front end stores the save folder when a save has put its file in place, and a
+// store that fails is the save's failure.
+TEST_F(DosOverlayTest, TheHookAfterARenameSeesTheFileInPlaceAndCanFailTheRename) {
+  std::vector<std::string> seen;
+  bool storeFails = false;
+  DosConfig c = config();
+  c.afterRename = [&] {
+    seen.push_back(hostContents(save() / "hitliste.dat"));
+    if (storeFails) throw DosError(DosErrorCode::DiskMediaError, "not stored");
+  };
+  dos_.emplace(std::move(c));
+  writeWhole(dos(), "C:\\HITLISTE.TMP", "stored");
+  dos().rename("C:\\HITLISTE.TMP", "C:\\HITLISTE.DAT");
+  storeFails = true;
+  writeWhole(dos(), "C:\\HITLISTE.TMP", "lost");
+  EXPECT_EQ(dosErrorOf([&] { dos().rename("C:\\HITLISTE.TMP", "C:\\HITLISTE.DAT"); }), 72);
+  EXPECT_EQ(seen, (std::vector<std::string>{"stored", "lost"}));
+  EXPECT_EQ(dosErrorOf([&] { dos().rename("C:\\MISSING.TMP", "C:\\HITLISTE.DAT"); }), 53);
+  EXPECT_EQ(seen.size(), 2u) << "a rename that failed stores nothing";
+}
+
 TEST_F(DosOverlayTest, WritingAGameFileWritesACopy) {
   ::chmod(game("bloop.wav").c_str(), 0444);  // an installed game folder need not be writable
   EXPECT_EQ(dos().attributes("C:\\BLOOP.WAV"), attr::Archive);

@@ -1,0 +1,248 @@
+#include "web/web_host.hpp"
+
+#include <emscripten.h>
+
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/codepage.hpp"
+
+namespace wtp1::web {
+
+namespace {
+
+constexpr platform::PitTime kFramePeriod = platform::kPitHz / 70;
+constexpr const char* kCanvas = "#canvas";
+
+// Draws RGBA pixels on the canvas at their own size; the page's CSS scales them.
+EM_JS(void, wtp1_put_frame, (const std::uint8_t* rgba, int width, int height), {
+  Module.wtp1Page.putFrame(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+});
+
+std::size_t heldIndex(const PcKey& key) {
+  return key.scanCode | (key.extended ? 0x80u : 0u);
+}
+
+bool samePicture(const platform::VideoFrame& a, const platform::VideoFrame& b) {
+  return a.width == b.width && a.height == b.height && a.palette == b.palette &&
+         a.pixels == b.pixels;
+}
+
+// Windows reports AltGr (the '@' of a German keyboard) as Ctrl+Alt.
+bool altGraph(const EmscriptenKeyboardEvent& e) {
+  return e.ctrlKey && e.altKey;
+}
+
+// The code page 437 character a key types, when it types exactly one.
+int typedCharacter(const EmscriptenKeyboardEvent& e) {
+  if (e.metaKey || ((e.ctrlKey || e.altKey) && !altGraph(e))) return -1;
+  const std::string_view key(e.key);
+  if (key.empty()) return -1;
+  std::size_t pos = 0;
+  const char32_t c = platform::decodeUtf8At(key, pos);
+  if (pos != key.size() || c < 0x20) return -1;  // a named key ("Enter") or several characters
+  const auto code = platform::cp437FromUnicode(c);
+  return code ? *code : -1;
+}
+
+// Browser shortcuts with Ctrl or the meta key (reload, close the tab) stay the browser's.
+bool browserShortcut(const EmscriptenKeyboardEvent& e) {
+  const std::string_view code(e.code);
+  return e.metaKey || (e.ctrlKey && !altGraph(e) && code.starts_with("Key"));
+}
+
+}  // namespace
+
+WebHost::WebHost(platform::Pc& pc) : pc_(pc) {
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &onKeyDown);
+  emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &onKeyUp);
+  emscripten_set_mousedown_callback(kCanvas, this, EM_TRUE, &onMouse);
+  emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE, &onMouse);
+  emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE, &onMouse);
+  emscripten_set_pointerlockchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE,
+                                            &onPointerLock);
+  emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &onBlur);
+  present();
+}
+
+WebHost::~WebHost() {
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+  emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+  emscripten_set_mousedown_callback(kCanvas, nullptr, EM_TRUE, nullptr);
+  emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, nullptr);
+  emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, nullptr);
+  emscripten_set_pointerlockchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE,
+                                            nullptr);
+  emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+  if (pointerLocked_) emscripten_exit_pointerlock();
+}
+
+void WebHost::service(platform::PitTime now) {
+  // Input goes over at the first turn of each timer tick, as in the window.
+  const platform::PitTime tick = now / platform::kPitPerTick;
+  if (tick != inputTick_) handOverInput();
+  inputTick_ = tick;
+  if (pc_.vga.generation() != shownGeneration_ && now - lastPresent_ >= kFramePeriod) {
+    present();
+    lastPresent_ = now;
+  }
+}
+
+void WebHost::handOverInput() {
+  std::array<bool, 2> buttonChanged{};
+  while (!queue_.empty()) {
+    const Input& input = queue_.front();
+    // The game reads the buttons once a frame: a second change waits for the next tick.
+    if (input.kind == Input::Kind::Button) {
+      if (std::exchange(buttonChanged[static_cast<std::size_t>(input.button)], true)) return;
+    }
+    apply(input);
+    queue_.pop_front();
+  }
+}
+
+void WebHost::apply(const Input& input) {
+  switch (input.kind) {
+    case Input::Kind::KeyDown:
+      if (input.character >= 0) {
+        pc_.keyboard.pressWithCharacter(input.key.scanCode, input.key.extended,
+                                        static_cast<std::uint8_t>(input.character));
+      } else {
+        pc_.keyboard.press(input.key.scanCode, input.key.extended);
+      }
+      break;
+    case Input::Kind::KeyUp:
+      pc_.keyboard.release(input.key.scanCode, input.key.extended);
+      break;
+    case Input::Kind::Motion:
+      pc_.mouse.move(input.dx, input.dy);
+      break;
+    case Input::Kind::Button:
+      pc_.mouse.setButton(input.button, input.down);
+      break;
+    case Input::Kind::ReleaseAll:
+      releaseAll();
+      break;
+  }
+}
+
+void WebHost::releaseAll() {
+  for (std::size_t i = 0; i < held_.size(); ++i) {
+    if (!held_[i]) continue;
+    held_[i] = false;
+    pc_.keyboard.release(static_cast<std::uint8_t>(i & 0x7F), (i & 0x80) != 0);
+  }
+  pc_.mouse.setButton(0, false);
+  pc_.mouse.setButton(1, false);
+}
+
+EM_BOOL WebHost::keyDown(const EmscriptenKeyboardEvent& e) {
+  const std::string_view code(e.code);
+  // Alt+Enter (full screen) belongs to the page; Ctrl+F10 lets the mouse go, as in the window.
+  if (code == "Enter" && e.altKey) return EM_FALSE;
+  if (code == "F10" && e.ctrlKey) {
+    if (pointerLocked_) emscripten_exit_pointerlock();
+    return EM_TRUE;
+  }
+  if (browserShortcut(e)) return EM_FALSE;
+  const int character = typedCharacter(e);
+  const auto key = pcKeyFromDomCode(code);
+  if (!key) {
+    // A character from no key of the PC's (an on-screen keyboard, an input method) arrives as
+    // the window's text input does: without a key.
+    if (character < 0) return EM_FALSE;
+    queue_.push_back({Input::Kind::KeyDown, PcKey{0, false}, character});
+    return EM_TRUE;
+  }
+  held_[heldIndex(*key)] = true;
+  queue_.push_back({Input::Kind::KeyDown, *key, character});
+  return EM_TRUE;
+}
+
+EM_BOOL WebHost::keyUp(const EmscriptenKeyboardEvent& e) {
+  const auto key = pcKeyFromDomCode(e.code);
+  if (!key || !held_[heldIndex(*key)]) return EM_FALSE;
+  held_[heldIndex(*key)] = false;
+  queue_.push_back({Input::Kind::KeyUp, *key});
+  return EM_TRUE;
+}
+
+void WebHost::mouseMotion(const EmscriptenMouseEvent& e) {
+  double width = 0;
+  double height = 0;
+  emscripten_get_element_css_size(kCanvas, &width, &height);
+  // One mickey per screen pixel across, two per pixel down, as the driver counts them.
+  mickeyRestX_ += static_cast<double>(e.movementX) * 320.0 / std::max(width, 1.0);
+  mickeyRestY_ += static_cast<double>(e.movementY) * 400.0 / std::max(height, 1.0);
+  const double dx = std::trunc(mickeyRestX_);
+  const double dy = std::trunc(mickeyRestY_);
+  mickeyRestX_ -= dx;
+  mickeyRestY_ -= dy;
+  if (dx == 0 && dy == 0) return;
+  Input motion{Input::Kind::Motion};
+  motion.dx = static_cast<int>(dx);
+  motion.dy = static_cast<int>(dy);
+  queue_.push_back(motion);
+}
+
+EM_BOOL WebHost::onKeyDown(int, const EmscriptenKeyboardEvent* e, void* self) {
+  return static_cast<WebHost*>(self)->keyDown(*e);
+}
+
+EM_BOOL WebHost::onKeyUp(int, const EmscriptenKeyboardEvent* e, void* self) {
+  return static_cast<WebHost*>(self)->keyUp(*e);
+}
+
+EM_BOOL WebHost::onMouse(int type, const EmscriptenMouseEvent* e, void* self) {
+  auto& host = *static_cast<WebHost*>(self);
+  if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
+    if (host.pointerLocked_) host.mouseMotion(*e);
+    return EM_FALSE;
+  }
+  const bool down = type == EMSCRIPTEN_EVENT_MOUSEDOWN;
+  if (!host.pointerLocked_) {
+    // The click that takes the mouse is not the game's, as in the window.
+    if (down) emscripten_request_pointerlock(kCanvas, EM_FALSE);
+    return EM_FALSE;
+  }
+  if (e->button != 0 && e->button != 2) return EM_FALSE;
+  Input button{Input::Kind::Button};
+  button.button = e->button == 0 ? 0 : 1;
+  button.down = down;
+  host.queue_.push_back(button);
+  return EM_TRUE;
+}
+
+EM_BOOL WebHost::onPointerLock(int, const EmscriptenPointerlockChangeEvent* e, void* self) {
+  auto& host = *static_cast<WebHost*>(self);
+  host.pointerLocked_ = e->isActive != 0;
+  return EM_FALSE;
+}
+
+EM_BOOL WebHost::onBlur(int, const EmscriptenFocusEvent*, void* self) {
+  static_cast<WebHost*>(self)->queue_.push_back({Input::Kind::ReleaseAll});
+  return EM_FALSE;
+}
+
+void WebHost::present() {
+  shownGeneration_ = pc_.vga.generation();
+  pc_.vga.renderFrame(frame_);
+  // Most writes go to pages not shown: the picture goes out only when it changed.
+  if (presentedOnce_ && samePicture(frame_, shownFrame_)) return;
+  presentedOnce_ = true;
+  std::swap(frame_, shownFrame_);
+  const platform::VideoFrame& frame = shownFrame_;
+  rgba_.resize(frame.pixels.size() * 4);
+  for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
+    const platform::Rgb& c = frame.palette[frame.pixels[i]];
+    rgba_[4 * i] = c[0];
+    rgba_[4 * i + 1] = c[1];
+    rgba_[4 * i + 2] = c[2];
+    rgba_[4 * i + 3] = 0xFF;
+  }
+  wtp1_put_frame(rgba_.data(), frame.width, frame.height);
+}
+
+}  // namespace wtp1::web

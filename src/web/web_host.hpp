@@ -1,0 +1,66 @@
+#pragma once
+// The page's front end for real play: shows the VGA stand-in's screen on the canvas and feeds
+// it the browser's keys and mouse (through Pointer Lock), on the real clock.
+#include <emscripten/html5.h>
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "platform/machine.hpp"
+#include "platform/pc.hpp"
+#include "web/dom_keys.hpp"
+
+namespace wtp1::web {
+
+class WebHost final : public platform::HostHooks {
+ public:
+  explicit WebHost(platform::Pc& pc);
+  ~WebHost() override;
+  WebHost(const WebHost&) = delete;
+  WebHost& operator=(const WebHost&) = delete;
+
+  void service(platform::PitTime now) override;
+  void present();
+
+ private:
+  struct Input {
+    enum class Kind { KeyDown, KeyUp, Motion, Button, ReleaseAll } kind;
+    PcKey key{0, false};
+    int character = -1;  // code page 437, or -1: the key alone
+    int dx = 0;
+    int dy = 0;
+    int button = 0;
+    bool down = false;
+  };
+
+  static EM_BOOL onKeyDown(int type, const EmscriptenKeyboardEvent* e, void* self);
+  static EM_BOOL onKeyUp(int type, const EmscriptenKeyboardEvent* e, void* self);
+  static EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* self);
+  static EM_BOOL onPointerLock(int type, const EmscriptenPointerlockChangeEvent* e, void* self);
+  static EM_BOOL onBlur(int type, const EmscriptenFocusEvent* e, void* self);
+
+  EM_BOOL keyDown(const EmscriptenKeyboardEvent& e);
+  EM_BOOL keyUp(const EmscriptenKeyboardEvent& e);
+  void mouseMotion(const EmscriptenMouseEvent& e);
+  void handOverInput();
+  void apply(const Input& input);
+  void releaseAll();
+
+  platform::Pc& pc_;
+  std::deque<Input> queue_;
+  platform::VideoFrame frame_;
+  platform::VideoFrame shownFrame_;
+  std::vector<std::uint8_t> rgba_;
+  std::uint64_t shownGeneration_ = ~std::uint64_t{0};
+  platform::PitTime lastPresent_ = 0;
+  platform::PitTime inputTick_ = -1;
+  bool pointerLocked_ = false;
+  bool presentedOnce_ = false;
+  std::array<bool, 256> held_{};  // index: scan code | 0x80 for extended keys
+  double mickeyRestX_ = 0;
+  double mickeyRestY_ = 0;
+};
+
+}  // namespace wtp1::web

@@ -1,0 +1,118 @@
+// The browser's entry: the page passes the options as arguments (built from its address).
+// Real play runs on the real clock with the canvas, keys and mouse; with --headless the page's
+// test hook plays a script on the virtual clock, as the native headless host does.
+#include <emscripten.h>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/capture_text.hpp"
+#include "host/headless_host.hpp"
+#include "host/pc_setup.hpp"
+#include "host/script.hpp"
+#include "main/main_program.hpp"
+#include "platform/dos.hpp"
+#include "web/browser_clock.hpp"
+#include "web/web_audio.hpp"
+#include "web/web_host.hpp"
+
+namespace {
+
+using namespace wtp1;
+
+// The game folder as the page's data file lays it out; the executable's name is a stand-in.
+constexpr const char* kExecutable = "/game/wtp1";
+constexpr const char* kGameFolder = "/game";
+
+// The one object that the page's callbacks reach: the sound output being played.
+web::WebAudioOutput* g_audio = nullptr;
+
+EM_JS(void, wtp1_snap,
+      (const char* name, const std::uint8_t* pixels, int width, int height,
+       const std::uint8_t* palette, const char* text),
+      {
+        Module.wtp1Page.snap(UTF8ToString(name), HEAPU8.slice(pixels, pixels + width * height),
+                             width, height, HEAPU8.slice(palette, palette + 768),
+                             UTF8ToString(text));
+      });
+
+EM_JS(void, wtp1_finished, (int exitCode, const char* message),
+      { Module.wtp1Page.finished(exitCode, UTF8ToString(message)); });
+
+// Stores the save folder in IndexedDB; false when the browser refused.
+EM_ASYNC_JS(int, wtp1_sync_saves, (), { return await Module.wtp1Page.syncSaves(); });
+
+void storeSaves() {
+  if (wtp1_sync_saves() == 0) {
+    throw platform::DosError(platform::DosErrorCode::DiskMediaError,
+                             "the browser could not store the save folder");
+  }
+}
+
+int runScripted(const host::Options& options, platform::PcConfig config) {
+  std::vector<host::ScriptCommand> script;
+  if (options.script) script = host::loadScript(*options.script);
+  web::YieldingVirtualClock clock;
+  platform::VirtualAudioOutput audio;
+  platform::Pc pc(clock, std::move(config), audio);
+  host::enterStartFolder(pc.dos, options, kGameFolder);
+  host::HeadlessHost hostHooks(pc, script, audio, options.maxTicks,
+                               [](const std::string& name, const platform::VideoFrame& f) {
+                                 wtp1_snap(name.c_str(), f.pixels.data(), f.width, f.height,
+                                           f.palette.front().data(), host::captureText(f).c_str());
+                               });
+  pc.machine.setHost(&hostHooks);
+  const int code = host::runProgram(game::MainProgram, pc);
+  pc.machine.setHost(nullptr);
+  return code;
+}
+
+int runInPage(const host::Options& options, platform::PcConfig config) {
+  web::BrowserClock clock;
+  web::WebAudioOutput audio;
+  g_audio = &audio;
+  platform::Pc pc(clock, std::move(config), audio);
+  host::enterStartFolder(pc.dos, options, kGameFolder);
+  web::WebHost hostHooks(pc);
+  pc.machine.setHost(&hostHooks);
+  const int code = host::runProgram(game::MainProgram, pc);
+  pc.machine.setHost(nullptr);
+  g_audio = nullptr;
+  return code;
+}
+
+int run(const host::Options& options) {
+  platform::PcConfig config = host::pcConfigFor(options, kExecutable);
+  config.dos.afterRename = storeSaves;
+  if (options.headless) return runScripted(options, std::move(config));
+  return runInPage(options, std::move(config));
+}
+
+}  // namespace
+
+// The page's audio node pulls the next samples here.
+extern "C" EMSCRIPTEN_KEEPALIVE void wtp1_audio_pull(std::uint8_t* out, int count) {
+  const std::span<std::uint8_t> samples(out, static_cast<std::size_t>(count > 0 ? count : 0));
+  if (g_audio != nullptr) {
+    g_audio->render(samples);
+  } else {
+    std::fill(samples.begin(), samples.end(), platform::kSilence);
+  }
+}
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  int code = 2;
+  std::string message;
+  try {
+    code = run(host::parseOptions(args));
+  } catch (const std::exception& e) {
+    message = e.what();
+    std::fprintf(stderr, "wtp1: %s\n", e.what());
+  }
+  wtp1_finished(code, message.c_str());
+  return code;
+}

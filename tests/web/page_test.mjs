@@ -1,0 +1,483 @@
+// The page in a real browser (Debian's chromium, headless), against the page's static server.
+//   node page_test.mjs CASE WEB_DIR NATIVE_BUILD_DIR FIXTURES_DIR
+// CASE: whole-game | real-input | saves-and-drops | failed-store. Exit 0 passed, 1 failed, 77 skipped.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+
+import { findChromium, launch, serve, treeCpuTicks } from './browser.mjs';
+import { readIndexedPng } from './png.mjs';
+
+const SKIP = 77;
+const SEED = 4711;
+const [caseName, webDir, nativeDir, fixturesDir] = process.argv.slice(2);
+
+function skip(why) {
+  console.log(`SKIPPED: ${why}`);
+  process.exit(SKIP);
+}
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'wtp1-page-'));
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// --- scripts, as the native whole-game tests lay them out -------------------------------------
+
+const toSetUpPage = 'wait 200\nkey B\nwait 30\nkey P\nwait 3\nkey 1\nwait 3\nkey Enter\nwait 30\n';
+const nineAndStart = 'key Enter\nwait 3\nkey Enter\nwait 3\nkey Down\nwait 3\nkey Down\nwait 3\n' +
+  'key Down\nwait 3\nkey Enter\nwait 10\n';
+
+function clickSlot(slot) {
+  const x = 4 + (slot % 3) * 104 + 52;
+  const y = 10 + Math.floor(slot / 3) * 60 + 30;
+  return `mouse ${x} ${y}\nwait 1\nclick left\nwait 2\n`;
+}
+
+function solvingClicks() {
+  const out = execFileSync(path.join(nativeDir, 'tools/solving_swaps'), [String(SEED), '9'],
+    { encoding: 'utf8' });
+  return out.trim().split('\n').map((line) => line.split(' ').map(Number))
+    .map(([a, b]) => clickSlot(a) + clickSlot(b)).join('');
+}
+
+// --- the two hosts --------------------------------------------------------------------------
+
+function runNative(script, name, driveD) {
+  const dir = path.join(work, 'native-' + name);
+  fs.mkdirSync(path.join(dir, 'caps'), { recursive: true });
+  fs.writeFileSync(path.join(dir, 'script.txt'), script);
+  const args = ['--headless', '--seed', String(SEED), '--script', path.join(dir, 'script.txt'),
+    '--capture', path.join(dir, 'caps'), '--save-dir', path.join(dir, 'save')];
+  if (driveD) args.push('--drive', 'D=' + driveD);
+  execFileSync(path.join(nativeDir, 'game/wtp1'), args, { stdio: 'inherit' });
+  return dir;
+}
+
+function pageUrl(server, query = '') {
+  return `${server.url}/index.html${query}`;
+}
+
+function scriptQuery(script) {
+  return `?seed=${SEED}&script=${encodeURIComponent('data:text/plain,' + encodeURIComponent(script))}`;
+}
+
+async function openPage(browser, url, beforeLoad) {
+  const page = await browser.newPage();
+  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
+  page.on('pageerror', (e) => console.log('page error:', e.message));
+  page.on('console', (m) => {
+    if (m.type() === 'warning' || m.type() === 'error') console.log('page:', m.text());
+  });
+  await page.goto(url);
+  return page;
+}
+
+// Plays a script in the page's test hook to its end; the snaps and the exit code.
+async function runInPage(browser, server, script, beforeLoad) {
+  const page = await openPage(browser, pageUrl(server, scriptQuery(script)), beforeLoad);
+  await page.waitForFunction(() => window.wtp1 && window.wtp1.exitCode !== null,
+    { timeout: 120000, polling: 200 });
+  const result = await page.evaluate(() => ({
+    exitCode: wtp1.exitCode,
+    message: wtp1.message,
+    snaps: Object.fromEntries(Object.entries(wtp1.snaps).map(([name, s]) => [name, {
+      width: s.width, height: s.height, pixels: Array.from(s.pixels),
+      palette: Array.from(s.palette),
+    }])),
+    hiscores: wtp1.readFile('/save/hitliste.dat'),
+  }));
+  return { page, ...result };
+}
+
+function assertSameCaptures(nativeCaps, snaps, names) {
+  for (const name of names) {
+    const png = readIndexedPng(path.join(nativeCaps, name + '.png'));
+    const snap = snaps[name];
+    assert.ok(snap, `the page made no snap '${name}'`);
+    assert.equal(snap.width, png.width, `${name}: width`);
+    assert.equal(snap.height, png.height, `${name}: height`);
+    const differing = png.pixels.reduce((n, v, i) => n + (v !== snap.pixels[i] ? 1 : 0), 0);
+    assert.equal(differing, 0, `${name}: ${differing} pixels differ from the native capture`);
+    assert.deepEqual(snap.palette.slice(0, png.palette.length), Array.from(png.palette),
+      `${name}: the palette differs from the native capture`);
+  }
+}
+
+// --- the cases ------------------------------------------------------------------------------
+
+// Everything a web server sends for the page.
+const PAGE_FILES = ['index.html', 'wtp1_page.js', 'wtp1.js', 'wtp1.wasm', 'wtp1.data'];
+const PAGE_BUDGET = 5 * 1024 * 1024;
+
+// A whole game in the test hook, capture for capture the native headless host's.
+async function wholeGame(browser, server) {
+  const size = PAGE_FILES.reduce((n, f) => n + fs.statSync(path.join(webDir, f)).size, 0);
+  console.log(`the page and its files: ${(size / 1e6).toFixed(2)} MB`);
+  assert.ok(size <= PAGE_BUDGET, 'the page is larger than its budget of 5 MB');
+  const names = ['title', 'play', 'solution', 'name', 'list', 'select'];
+  const script = 'wait 150\nsnap title\n' + 'wait 50\nkey B\nwait 30\nkey P\nwait 3\nkey 1\n' +
+    'wait 3\nkey Enter\nwait 30\nsnap setup\n' + nineAndStart + 'snap play\n' + solvingClicks() +
+    'wait 20\nsnap solution\nkey Enter\nwait 60\nsnap name\ntype Tester\nwait 3\nkey Enter\n' +
+    'wait 30\nsnap list\nkey Space\nwait 60\nsnap select\nkey Esc\nwait 200\n';
+  const empty = fs.mkdtempSync(path.join(work, 'empty-'));
+  const native = runNative(script, 'whole', empty);
+  const started = Date.now();
+  const run = await runInPage(browser, server, script);
+  console.log(`the page played the whole game in ${((Date.now() - started) / 1000).toFixed(1)} s`);
+  assert.equal(run.exitCode, 0, run.message);
+  assertSameCaptures(path.join(native, 'caps'), run.snaps, [...names, 'setup']);
+  console.log("snaps compared:", Object.keys(run.snaps).join(" "));
+  const nativeList = fs.readFileSync(path.join(native, 'save/hitliste.dat'), 'utf8');
+  assert.match(run.hiscores ?? '', /"Tester",\d+/);
+  assert.equal(run.hiscores, nativeList, 'the hiscore file differs from the native one');
+}
+
+// The share of the still pixels of a native screen (those equal in its two captures) that the
+// canvas shows in the same colours, computed in the page.
+async function expectScreen(page, nativeCaps, name) {
+  const a = readIndexedPng(path.join(nativeCaps, name + '.png'));
+  const b = readIndexedPng(path.join(nativeCaps, name + '2.png'));
+  const still = [];
+  for (let i = 0; i < a.pixels.length; ++i) {
+    if (a.pixels[i] !== b.pixels[i]) continue;
+    const p = a.pixels[i] * 3;
+    still.push(i, a.palette[p], a.palette[p + 1], a.palette[p + 2]);
+  }
+  await page.evaluate((screen, pixels) => {
+    window.expected = window.expected ?? {};
+    window.expected[screen] = pixels;
+  }, name, still);
+}
+
+function canvasShare(screen) {
+  const canvas = document.getElementById('canvas');
+  if (canvas.width !== 320) return 0;
+  const rgba = canvas.getContext('2d').getImageData(0, 0, 320, 200).data;
+  const still = window.expected[screen];
+  let same = 0;
+  for (let k = 0; k < still.length; k += 4) {
+    const i = still[k] * 4;
+    if (rgba[i] === still[k + 1] && rgba[i + 1] === still[k + 2] && rgba[i + 2] === still[k + 3]) {
+      ++same;
+    }
+  }
+  return same / (still.length / 4);
+}
+
+async function waitForScreen(page, name, timeout, least = 0.97) {
+  try {
+    await page.waitForFunction(`(${canvasShare})('${name}') >= ${least}`, { timeout, polling: 200 });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// Keys as a hand types them, held for a moment each.
+async function typeKeys(page, keys) {
+  for (const key of keys) {
+    await page.keyboard.press(key, { delay: 90 });
+    await sleep(200);
+  }
+}
+
+// A screen may drop keys while it is still being built, as on the PC: type again, up to 3 times.
+async function keysUntil(page, keys, screen) {
+  for (let attempt = 0; attempt < 3; ++attempt) {
+    await typeKeys(page, keys);
+    if (await waitForScreen(page, screen, 6000)) return;
+  }
+  const share = await page.evaluate(`(${canvasShare})('${screen}')`);
+  throw new Error(`the page did not reach the screen '${screen}' (${(share * 100).toFixed(1)} %)`);
+}
+
+// Real input through the browser's events: from the title to a running puzzle.
+async function realInput(browser, server) {
+  const native = runNative('wait 200\nsnap title\nwait 10\nsnap title2\nkey B\nwait 40\nsnap select\n' +
+    'wait 10\nsnap select2\nkey P\nwait 3\nkey 1\nwait 3\nkey Enter\nwait 30\nsnap setup\n' +
+    'wait 10\nsnap setup2\n' + nineAndStart + 'wait 10\nsnap play\nwait 20\nsnap play2\n', 'input');
+  const caps = path.join(native, 'caps');
+  const page = await openPage(browser, pageUrl(server, `?seed=${SEED}`));
+  for (const screen of ['title', 'select', 'setup', 'play']) await expectScreen(page, caps, screen);
+  await page.waitForFunction(() => wtp1.firstFrameMs !== null, { timeout: 10000 });
+  console.log(`first frame ${(await page.evaluate(() => wtp1.firstFrameMs)).toFixed(0)} ms ` +
+    'after the start of the page');
+  // A click on the picture takes the mouse.
+  const box = await (await page.$('#canvas')).boundingBox();
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  await sleep(300);
+  assert.equal(await page.evaluate(() => document.pointerLockElement?.id ?? null), 'canvas',
+    'the click on the canvas took no pointer lock');
+  assert.ok(await waitForScreen(page, 'title', 20000), 'the title did not come');
+  await keysUntil(page, ['b'], 'select');
+  await keysUntil(page, ['p', '1', 'Enter'], 'setup');
+  await keysUntil(page, ['Enter', 'Enter', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter'], 'play');
+  // A click in the puzzle selects the tile under the pointer: a light frame comes round it.
+  const slots = solvingSlots();
+  await clickUntil(page, box, slots[0], true);
+  const shot = path.join(work, 'page-play.png');
+  await (await page.$('#canvas')).screenshot({ path: shot });
+  const share = await page.evaluate(`(${canvasShare})('play')`);
+  console.log(`the canvas shows the puzzle (${(share * 100).toFixed(1)} % of its still pixels, ` +
+    `slot ${slots[0]} framed); screenshot ${shot}`);
+  assert.ok(share >= 0.7, 'the puzzle is no longer shown after the click');
+
+  // The button gives full screen (the bar is not shown there); Alt+Enter leaves it, and the game
+  // does not take it as Enter.
+  // Ctrl+F10 lets the mouse go first: while it is locked, clicks go to the canvas.
+  await page.keyboard.down('Control');
+  await page.keyboard.press('F10');
+  await page.keyboard.up('Control');
+  await sleep(300);
+  assert.equal(await page.evaluate(() => document.pointerLockElement), null,
+    'Ctrl+F10 did not let the mouse go');
+  await page.click('#fullscreen');
+  await sleep(500);
+  assert.equal(await page.evaluate(() => document.fullscreenElement?.id ?? null), 'screen',
+    'the button gave no full screen');
+  await page.keyboard.down('Alt');
+  await page.keyboard.press('Enter');
+  await page.keyboard.up('Alt');
+  await sleep(500);
+  assert.equal(await page.evaluate(() => document.fullscreenElement), null,
+    'Alt+Enter did not leave full screen');
+  // The animation moves on over pixels that were still in the two captures, and a framed tile
+  // covers some: a puzzle keeps well over 70 % of them (the set-up page has 17 %).
+  assert.ok(await waitForScreen(page, 'play', 3000, 0.7), 'full screen ended the puzzle');
+
+  // The sound played through Web Audio, started by the first click.
+  const audio = await page.evaluate(() => ({
+    state: wtp1.audio.context?.state, pulled: wtp1.audio.pulled, loudest: wtp1.audio.loudest,
+  }));
+  console.log(`Web Audio: ${audio.state}, ${audio.pulled} samples pulled, loudest ${audio.loudest}`);
+  assert.equal(audio.state, 'running');
+  assert.ok(audio.pulled > 11048, 'less than a second of sound was pulled');
+  assert.ok(audio.loudest > 0, 'nothing but silence was played');
+
+  // While the puzzle runs: the CPU time of all the browser's processes, as a share of one core.
+  // A guard against busy waits (one shows 100 % and more), not a speed figure.
+  const hz = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
+  const pid = browser.process().pid;
+  const before = treeCpuTicks(pid);
+  const seconds = 10;
+  await sleep(seconds * 1000);
+  const cpu = (100 * (treeCpuTicks(pid) - before)) / hz / seconds;
+  console.log(`CPU of the browser's processes during play: ${cpu.toFixed(1)} % of one core`);
+  assert.ok(cpu < Number(process.env.WTP1_PAGE_CPU_LIMIT ?? 50), 'the page keeps the CPU busy');
+
+  // The rest of the solution, with the mouse taken again (that click is not the game's).
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  await sleep(300);
+  assert.equal(await page.evaluate(() => document.pointerLockElement?.id ?? null), 'canvas');
+  // The first of each pair frames its slot, the second swaps and the frame goes.
+  for (let i = 1; i < slots.length; ++i) {
+    await clickUntil(page, box, slots[i], i % 2 === 0, slots[i - (i % 2)]);
+  }
+  await sleep(1500);
+  await (await page.$('#canvas')).screenshot({ path: path.join(work, 'page-solved.png') });
+  await page.keyboard.press('Enter', { delay: 90 });
+  await sleep(4000);
+  // A name with an umlaut, typed as a German keyboard sends it: the key of ';' gives 'ö'.
+  const cdp = await page.createCDPSession();
+  const keyEvent = (type) => cdp.send('Input.dispatchKeyEvent',
+    { type, key: 'ö', code: 'Semicolon', text: type === 'keyDown' ? 'ö' : undefined,
+      windowsVirtualKeyCode: 186 });
+  await typeKeys(page, ['J']);
+  await keyEvent('keyDown');
+  await sleep(90);
+  await keyEvent('keyUp');
+  await sleep(200);
+  await typeKeys(page, ['r', 'g', 'Enter']);
+  await sleep(2000);
+  await (await page.$('#canvas')).screenshot({ path: path.join(work, 'page-list.png') });
+  // The list, the selection, and Esc: the program ends the normal way and saves the hiscores.
+  await keysUntil(page, ['Space'], 'select');
+  await typeKeys(page, ['Escape']);
+  await page.waitForFunction(() => wtp1.exitCode !== null, { timeout: 20000 });
+  const expected = [0x22, 0x4a, 0x94, 0x72, 0x67, 0x22, 0x2c];  // "Jörg", in code page 437
+  assert.equal(await page.evaluate(() => wtp1.exitCode), 0);
+  const lines = Buffer.from(await page.evaluate(() => {
+    try { return Array.from(Module.FS.readFile('/save/hitliste.dat')); } catch { return []; }
+  })).toString('latin1').split('\r\n');
+  assert.equal(lines.length, 177, 'no hiscore file of 176 lines after the name entry');
+  assert.deepEqual(Array.from(Buffer.from(lines[8], 'latin1').subarray(0, 7)), expected,
+    `rank 1 of variant A with 9 pieces: ${JSON.stringify(lines[8])}`);
+}
+
+// The slots to click, one after the other, that solve the seed's variant A game of 9 pieces.
+function solvingSlots() {
+  const out = execFileSync(path.join(nativeDir, 'tools/solving_swaps'), [String(SEED), '9'],
+    { encoding: 'utf8' });
+  return out.trim().split(/\s+/).map(Number);
+}
+
+// A long motion up and left stops the locked pointer at the top left corner of its range,
+// (12, 18) in slot 0, with the browser's pointer at (0, 0); from there a canvas pixel of motion
+// is (css width / 320, css height / 200) of the browser's pixels.
+const RANGE_CORNER = { x: 12, y: 18 };
+
+async function pinPointer(page) {
+  await page.mouse.move(1023, 799, { steps: 4 });
+  await page.mouse.move(0, 0, { steps: 4 });
+  await sleep(150);
+}
+
+// Whether a slot's selection frame is drawn: light pixels along its top edge.
+function slotFramed(slot) {
+  const x0 = 4 + (slot % 3) * 104;
+  const y0 = 10 + Math.floor(slot / 3) * 60;
+  const rgba = document.getElementById('canvas').getContext('2d').getImageData(0, 0, 320, 200).data;
+  let light = 0;
+  for (let y = y0 - 1; y <= y0 + 3; ++y) {
+    for (let x = x0 + 8; x < x0 + 96; ++x) {
+      const i = (y * 320 + x) * 4;
+      if (rgba[i] > 200 && rgba[i + 1] > 200 && rgba[i + 2] > 200) ++light;
+    }
+  }
+  return light > 120;
+}
+
+// A click that a frame of the game did not take (as on the PC) is made again, up to 3 times,
+// until the slot `watched` (the clicked one unless given) is framed or not as wanted.
+async function clickUntil(page, box, slot, framed, watched = slot) {
+  const check = `(${slotFramed})(${watched}) === ${framed}`;
+  for (let attempt = 0; attempt < 3; ++attempt) {
+    await clickSlotWithTheMouse(page, box, slot);
+    try {
+      await page.waitForFunction(check, { timeout: 2500, polling: 100 });
+      return;
+    } catch {
+      // not taken: again
+    }
+  }
+  throw new Error(`the click on slot ${slot} did not ${framed ? 'frame' : 'unframe'} slot ${watched}`);
+}
+
+async function clickSlotWithTheMouse(page, box, slot) {
+  await pinPointer(page);
+  const x = 4 + (slot % 3) * 104 + 52 - RANGE_CORNER.x;
+  const y = 10 + Math.floor(slot / 3) * 60 + 30 - RANGE_CORNER.y;
+  await page.mouse.move((x * box.width) / 320, (y * box.height) / 200, { steps: 3 });
+  await sleep(120);
+  await page.mouse.down();
+  await sleep(120);
+  await page.mouse.up();
+  await sleep(250);
+}
+
+// Hiscores and the player's own animations survive a reload: they live in IndexedDB.
+async function savesAndDrops(browser, server) {
+  const fixture = path.join(fixturesDir ?? '', 'ANN2.FLI');
+  if (!fs.existsSync(fixture)) skip(`no fixture ${fixture}`);
+  const game = toSetUpPage + nineAndStart + solvingClicks() +
+    'wait 20\nkey Enter\nwait 60\ntype Tester\nwait 3\nkey Enter\nwait 30\nkey Space\n' +
+    'wait 60\nkey Esc\nwait 200\n';
+  const first = await runInPage(browser, server, game);
+  assert.equal(first.exitCode, 0, first.message);
+  assert.match(first.hiscores ?? '', /"Tester",\d+/);
+
+  const page = first.page;
+  await page.goto(pageUrl(server));
+  await page.waitForFunction(() => wtp1.running, { timeout: 10000 });
+  assert.equal(await page.evaluate(() => wtp1.readFile('/save/hitliste.dat')), first.hiscores,
+    'the hiscores did not survive the reload');
+
+  // Files dropped onto the page and one through the file picker: a name keeps its last part
+  // only, and what is no FLI file stays out.
+  const bytes = fs.readFileSync(fixture).toString('base64');
+  await page.evaluate((data) => {
+    const raw = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([raw], 'ann2.fli'));
+    transfer.items.add(new File([raw], '../escape.fli'));
+    transfer.items.add(new File([raw], 'notes.txt'));
+    document.getElementById('canvas').dispatchEvent(
+      new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, bytes);
+  const driveD = fs.mkdtempSync(path.join(work, 'drive-d-'));
+  fs.copyFileSync(fixture, path.join(driveD, 'ann2.fli'));
+  fs.copyFileSync(fixture, path.join(driveD, 'PICKED.FLI'));
+  fs.copyFileSync(fixture, path.join(driveD, 'escape.fli'));
+  await (await page.$('#pick')).uploadFile(path.join(driveD, 'PICKED.FLI'));
+  await page.waitForFunction(() => wtp1.readFile('/user/PICKED.FLI') !== null, { timeout: 5000 });
+  await sleep(500);
+  assert.deepEqual(await page.evaluate(() => Module.FS.readdir('/user').sort()),
+    ['.', '..', 'PICKED.FLI', 'ann2.fli', 'escape.fli'], 'D: holds the FLI files, by plain names');
+  assert.equal(await page.evaluate(() => wtp1.readFile('/escape.fli')), null);
+
+  // After a reload the search finds them on D:, then S steps on to C:\ANIM and back to D:.
+  const search = 'wait 200\nkey B\nwait 40\nsnap found\nkey S\nwait 40\nsnap next\nkey S\n' +
+    'wait 40\nsnap again\nkey Esc\nwait 200\n';
+  const native = runNative(search, 'search', driveD);
+  await page.close();
+  const second = await runInPage(browser, server, search);
+  assert.equal(second.exitCode, 0, second.message);
+  assertSameCaptures(path.join(native, 'caps'), second.snaps, ['found', 'next', 'again']);
+  assert.notDeepEqual(second.snaps.found.pixels, second.snaps.next.pixels,
+    'D: shows a list of its own');
+
+  // The button empties D:, for good.
+  await second.page.goto(pageUrl(server));
+  await second.page.waitForFunction(() => wtp1.running, { timeout: 10000 });
+  await second.page.click('#remove');
+  await second.page.waitForFunction(
+    () => document.getElementById('status').textContent === 'D: is empty', { timeout: 5000 });
+  await second.page.reload();
+  await second.page.waitForFunction(() => wtp1.running, { timeout: 10000 });
+  assert.deepEqual(await second.page.evaluate(() => Module.FS.readdir('/user')), ['.', '..'],
+    'the files came back after the reload');
+  await second.page.close();
+}
+
+// A browser that cannot store the save folder: the save fails as on a disk that is not ready,
+// with the same dialog as the native game whose save folder cannot be made.
+async function failedStore(browser, server) {
+  const script = 'wait 200\nkey B\nwait 40\nkey Esc\nwait 80\nsnap dialog\nkey N\nwait 60\n' +
+    'snap again\nkey Space\nwait 100\nsnap after\n';
+  const blocked = path.join(work, 'a-file');
+  fs.writeFileSync(blocked, 'not a folder');
+  const dir = path.join(work, 'native-store');
+  fs.mkdirSync(path.join(dir, 'caps'), { recursive: true });
+  fs.writeFileSync(path.join(dir, 'script.txt'), script);
+  execFileSync(path.join(nativeDir, 'game/wtp1'), ['--headless', '--seed', String(SEED),
+    '--script', path.join(dir, 'script.txt'), '--capture', path.join(dir, 'caps'),
+    '--save-dir', path.join(blocked, 'save'), '--drive', 'D=' + fs.mkdtempSync(path.join(work, 'd-'))],
+    { stdio: 'inherit' });
+  const run = await runInPage(browser, server, script, () => {
+    IDBFactory.prototype.open = () => { throw new DOMException('refused', 'QuotaExceededError'); };
+  });
+  assert.equal(run.exitCode, 0, run.message);
+  assertSameCaptures(path.join(dir, 'caps'), run.snaps, ['dialog', 'again']);
+  assert.equal(run.snaps.after, undefined, 'the program ended after the dialog');
+  await run.page.close();
+}
+
+(async () => {
+  if (!findChromium()) skip('no chromium on PATH');
+  if (!fs.existsSync(path.join(webDir, 'wtp1.wasm'))) skip(`no page built in ${webDir} (make web)`);
+  const cases = { 'whole-game': wholeGame, 'real-input': realInput, 'saves-and-drops': savesAndDrops,
+    'failed-store': failedStore };
+  const body = cases[caseName];
+  if (!body) {
+    console.error(`unknown case '${caseName}'`);
+    process.exit(2);
+  }
+  const server = await serve(webDir);
+  const { browser } = await launch();
+  let failed = false;
+  try {
+    await body(browser, server);
+    console.log(`1 passed, 0 failed: ${caseName}`);
+  } catch (e) {
+    failed = true;
+    console.log(e.stack ?? String(e));
+    console.log(`0 passed, 1 failed: ${caseName}`);
+  } finally {
+    await browser.close();
+    server.stop();
+    if (!process.env.WTP1_KEEP_TEST_FILES) fs.rmSync(work, { recursive: true, force: true });
+    else console.log('test files kept in', work);
+  }
+  process.exit(failed ? 1 : 0);
+})();
