@@ -63,9 +63,9 @@ void DrawEndPicture(EngineContext& engine, std::int16_t& pageFlag, std::int16_t&
 
   const KeyCode key = PollKey(engine.pc.keyboard);
   const bool leftAlone = engine.pc.mouse.read().buttons == 1;
-  if (leftAlone || key == 13) {
+  if (leftAlone || key == kKeyEnter) {
     command = kCommandContinue;
-  } else if (key == 27) {
+  } else if (key == kKeyEsc) {
     command = kCommandQuit;
   }
   waitForRelease(engine);

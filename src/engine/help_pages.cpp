@@ -7,6 +7,7 @@
 #include "main/menu_line.hpp"
 #include "main/screens.hpp"
 #include "platform/codepage.hpp"
+#include "platform/scancodes.hpp"
 
 namespace wtp1::engine {
 
@@ -106,7 +107,8 @@ void ShowHelpPage(EngineContext& engine, std::int16_t page) {
     ++i;
   }
   setColours(draw, kHeadingColour);
-  const std::string footer = "Seite " + std::to_string(number) + " von 7";
+  const std::string footer =
+      "Seite " + std::to_string(number) + " von " + std::to_string(kHelpPages);
   for (std::size_t c = 0; c < footer.size(); ++c) {
     engine.text.DrawGlyph(static_cast<std::uint8_t>(footer[c]),
                           text::byteOffset(8 + 8 * static_cast<int>(c), 179));
@@ -128,13 +130,14 @@ void BrowseHelp(game::Game& game) {
     const platform::KeyEntry key = game.pc.keyboard.readKey();
     game::PlaySoundEffect(game, sound::effect::kPlop);
     if (key.character == 0) {
-      if (key.scanCode == 72 || key.scanCode == 73) page = page - 1 == 0 ? 7 : page - 1;
-      if (key.scanCode == 80 || key.scanCode == 81) page = page + 1 == 8 ? 1 : page + 1;
+      using namespace platform::scan;
+      if (key.scanCode == kUp || key.scanCode == kPgUp) page = page == 1 ? kHelpPages : page - 1;
+      if (key.scanCode == kDown || key.scanCode == kPgDn) page = page == kHelpPages ? 1 : page + 1;
       continue;
     }
     page = static_cast<std::int16_t>(key.character - 48);
     if (key.character == '0') break;
-    if (key.character == 27) {
+    if (key.character == platform::ascii::kEsc) {
       game::PlaySoundEffect(game, sound::effect::kGoodbye);
       game::QuitProgram(game, 0);
     }

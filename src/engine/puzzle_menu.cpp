@@ -22,9 +22,6 @@ constexpr std::int16_t kBottomItemChoice = 30;
 constexpr std::int16_t kNewPuzzle = 20;
 constexpr std::int16_t kStartBase = 100;
 
-constexpr KeyCode kEnter = 13;
-constexpr KeyCode kEsc = 27;
-
 constexpr std::uint8_t kPreviewPage = 1;
 constexpr std::uint8_t kInGamePage = 2;
 constexpr std::uint8_t kSetUpPage = 3;
@@ -59,7 +56,7 @@ Input readInput(platform::Pc& pc) {
 }
 
 bool choosing(const Input& in) {
-  return in.leftButton || in.key == kEnter;
+  return in.leftButton || in.key == kKeyEnter;
 }
 bool backKey(KeyCode key) {
   return key == kKeyUp || key == kKeyPgUp;
@@ -114,7 +111,7 @@ void handleDrumPage(EngineContext& engine, std::int16_t& command) {
     command = drumChoice(engine.menu.menuPosition);
     return;
   }
-  if (in.key == kEsc) {
+  if (in.key == kKeyEsc) {
     command = kQuit;
     return;
   }
@@ -182,7 +179,7 @@ void handleSetUpPage(EngineContext& engine, std::int16_t& command) {
   const Input in = readInput(engine.pc);
   if (choosing(in)) {
     chooseSetUpItem(engine, command);
-  } else if (in.key == kEsc) {
+  } else if (in.key == kKeyEsc) {
     command = kQuit;
   } else {
     navigateSetUp(engine, in.key);

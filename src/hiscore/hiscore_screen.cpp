@@ -6,6 +6,7 @@
 #include "main/grids.hpp"
 #include "main/menu_line.hpp"
 #include "main/screens.hpp"
+#include "platform/scancodes.hpp"
 
 namespace wtp1::hiscore {
 
@@ -90,7 +91,7 @@ void blinkUntilKey(Game& game, const BlinkText& blink) {
     k = k == 4 ? 1 : k + 1;
   }
   game::WaitKeysReleased(game);
-  if (key->character == 27) {
+  if (key->character == platform::ascii::kEsc) {
     game::PlaySoundEffect(game, sound::effect::kGoodbye);
     game::QuitProgram(game, 0);
   }
@@ -152,10 +153,10 @@ std::string EnterPlayerName(Game& game) {
     bool accepted = false;
     if (c == 8) {
       if (!name.empty()) name.pop_back();
-    } else if (c == 13) {
+    } else if (c == platform::ascii::kEnter) {
       if (name.empty() && previous != std::string(1, kEmptyName)) name = previous;
       accepted = !name.empty();
-    } else if (c == 27) {
+    } else if (c == platform::ascii::kEsc) {
       game::QuitProgram(game, 0);
     } else if (c == 0 || c < 32 || c == '"' || c == static_cast<std::uint8_t>(kEmptyName)) {
       // Extended keys and control characters are no letters; the file cannot carry the others.

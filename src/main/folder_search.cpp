@@ -4,6 +4,7 @@
 
 #include "main/menu_line.hpp"
 #include "main/screens.hpp"
+#include "platform/scancodes.hpp"
 
 namespace wtp1::game {
 
@@ -186,7 +187,7 @@ class Walk {
   void checkForEsc() {
     // The walk works between its polls; waiting at each of them froze a large disk's search.
     const auto key = game_.pc.keyboard.takeKeyWhileBusy();
-    if (key && key->character == 27) {
+    if (key && key->character == platform::ascii::kEsc) {
       PlaySoundEffect(game_, sound::effect::kGoodbye);
       QuitProgram(game_, 0);
     }

@@ -4,6 +4,7 @@
 
 #include "engine/compositor.hpp"
 #include "engine/end_picture.hpp"
+#include "engine/poll_key.hpp"
 #include "engine/puzzle_menu.hpp"
 #include "main/grids.hpp"
 #include "main/screens.hpp"
@@ -15,12 +16,10 @@ namespace wtp1::game {
 
 namespace {
 
-constexpr std::int16_t kEnter = 13;
-constexpr std::int16_t kEsc = 27;
-constexpr std::int16_t kSpace = 32;
-constexpr std::int16_t kUpperH = 72;
-constexpr std::int16_t kUpperP = 80;
-constexpr std::int16_t kF1 = 59 * 256;
+using engine::kKeyEnter;
+using engine::kKeyEsc;
+using engine::kKeyF1;
+using engine::kKeySpace;
 
 void playFrame(Game& game) {
   game.player.PlayFliFrame(game.state.playCommand, game.state.animPath, game.state.workBuffer);
@@ -91,17 +90,17 @@ void startGame(Game& game, std::int16_t pieces) {
 PlayKeyAction playKeyAction(std::int16_t command) {
   // The whole word counts: only the upper-case letters switch the modes.
   switch (command) {
-    case kEnter:
+    case kKeyEnter:
       return PlayKeyAction::SelectionSound;
-    case kEsc:
+    case kKeyEsc:
       return PlayKeyAction::Quit;
-    case kSpace:
+    case kKeySpace:
       return PlayKeyAction::NormalPlay;
-    case kUpperH:
+    case 'H':
       return PlayKeyAction::NumberHelp;
-    case kUpperP:
+    case 'P':
       return PlayKeyAction::Pause;
-    case kF1:
+    case kKeyF1:
       return PlayKeyAction::GameMenu;
     default:
       return PlayKeyAction::None;
@@ -131,8 +130,8 @@ void SolutionLoop(Game& game) {
     showDrawnPage(game, flag);
     // A key of its own, without waiting: one that came while the frame was being shown.
     if (const auto key = game.pc.keyboard.takeKey()) {
-      if (key->character == kEsc) s.command = cmd::Quit;
-      if (key->character == kEnter) s.command = cmd::Continue;
+      if (key->character == platform::ascii::kEsc) s.command = cmd::Quit;
+      if (key->character == platform::ascii::kEnter) s.command = cmd::Continue;
     }
   } while (s.command <= cmd::TimeOver);
 }

@@ -10,6 +10,7 @@
 #include "main/screens.hpp"
 #include "platform/codepage.hpp"
 #include "platform/program_end.hpp"
+#include "platform/scancodes.hpp"
 
 namespace wtp1::game {
 
@@ -128,7 +129,7 @@ void openingSequence(Game& game) {
     typeNextLetter(game, cursor);
     game.pc.timer().waitMilliseconds(kOpeningPauseMs);
     const auto key = game.pc.keyboard.takeKey();
-    if (key && key->character == 27) leaveDuringOpening(game);
+    if (key && key->character == platform::ascii::kEsc) leaveDuringOpening(game);
   }
 }
 
@@ -157,7 +158,7 @@ void titleKeyLoop(Game& game) {
       Print(game, 152, 165, 249, "Beginn");
       return;
     }
-    if (c == 27) {
+    if (c == platform::ascii::kEsc) {
       PlaySoundEffect(game, sound::effect::kGoodbye);
       Print(game, 256, 165, 249, "Escape");
       QuitProgram(game, 0);

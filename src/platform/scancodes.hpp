@@ -9,6 +9,14 @@
 
 namespace wtp1::platform {
 
+// The characters the BIOS gives for the control keys.
+namespace ascii {
+inline constexpr std::uint8_t kBackspace = 0x08;
+inline constexpr std::uint8_t kEnter = 0x0D;
+inline constexpr std::uint8_t kEsc = 0x1B;
+inline constexpr std::uint8_t kSpace = 0x20;
+}  // namespace ascii
+
 namespace scan {
 inline constexpr std::uint8_t kEsc = 0x01;
 inline constexpr std::uint8_t kDigit1 = 0x02;  // 1..9 follow in order, then 0

@@ -8,6 +8,7 @@
 #include "main/folder_search.hpp"
 #include "main/menu_line.hpp"
 #include "main/screens.hpp"
+#include "platform/scancodes.hpp"
 
 namespace wtp1::selection {
 
@@ -20,11 +21,6 @@ namespace menu = game::menu;
 constexpr std::int16_t kTitleColour = 249;
 constexpr std::int16_t kListColour = 252;
 constexpr std::int16_t kListFont = 11;
-
-constexpr std::uint8_t kScanUp = 72;
-constexpr std::uint8_t kScanPgUp = 73;
-constexpr std::uint8_t kScanDown = 80;
-constexpr std::uint8_t kScanPgDn = 81;
 
 int listLimit(const GameState& s) {
   return std::min<int>(s.animCount, kHighestNumber);
@@ -165,7 +161,7 @@ std::optional<LoopEnd> handleKey(Game& game, const platform::KeyEntry& key) {
     game::DrawMenuLine(game);
     return std::nullopt;
   }
-  if (c == 27) {
+  if (c == platform::ascii::kEsc) {
     s.menuItem = menu::Escape;
     game::DrawMenuLine(game);
     game::QuitProgram(game, 0);
@@ -199,20 +195,20 @@ std::optional<LoopEnd> handleKey(Game& game, const platform::KeyEntry& key) {
     }
     return std::nullopt;
   }
-  if (c == 13) {
+  if (c == platform::ascii::kEnter) {
     const int n = numberValue(s.typedNumber);
     // Entry 0 does not exist: a typed 0 is never a choice.
     if (!s.typedNumber.empty() && n >= 1 && n <= listLimit(s)) return LoopEnd::Chosen;
     game::PlaySoundEffect(game, sound::effect::kAuswahl);
     return std::nullopt;
   }
-  if (c == 0 && (key.scanCode == kScanDown || key.scanCode == kScanPgDn)) {
+  if (c == 0 && (key.scanCode == platform::scan::kDown || key.scanCode == platform::scan::kPgDn)) {
     game::PlaySoundEffect(game, sound::effect::kPlop);
     s.typedNumber.clear();
     if (s.listExhausted) s.listNext = 1;
     return LoopEnd::Redraw;
   }
-  if (c == 0 && (key.scanCode == kScanUp || key.scanCode == kScanPgUp)) {
+  if (c == 0 && (key.scanCode == platform::scan::kUp || key.scanCode == platform::scan::kPgUp)) {
     game::PlaySoundEffect(game, sound::effect::kPlop);
     s.typedNumber.clear();
     previousPage(game);
