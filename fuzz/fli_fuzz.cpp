@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     media::FliPlayer player{pc, rig.display, play, menu, draw};
     const std::string animPath = std::string("C:\\A.FLI") + '\0' + "   1";
     for (int call = 0; call < kCalls; ++call) {
-      std::int16_t command = call == 0 ? media::FliPlayer::kCommandStart : 0;
+      std::int16_t command = call == 0 ? engine::play::kStart : 0;
       player.PlayFliFrame(command, animPath, workBuffer);
     }
     player.CloseFli();

@@ -6,7 +6,6 @@ namespace wtp1::engine {
 
 namespace {
 
-constexpr std::uint8_t kNumberHelp = 0x48;
 constexpr std::uint8_t kStatusBoxGroups = 12;
 
 void drawStatusBox(EngineContext& engine) {
@@ -46,7 +45,7 @@ void AdvanceClock(EngineContext& engine) {
 
 void DrawClock(EngineContext& engine) {
   const PlayState& play = engine.play;
-  if (play.playMode == kNumberHelp) return;
+  if (play.playMode == play::kNumberHelp) return;
   drawStatusBox(engine);
   drawStatusText(engine, std::array<std::uint8_t, 5>{
                              digit(play.clockMinutes / 10), digit(play.clockMinutes % 10), ':',

@@ -189,7 +189,7 @@ void ComposePuzzleFrame(EngineContext& engine, std::int16_t& command, std::int16
   CopyTiles(engine.pc.vga, grid, page, tilePerm);
   command = playKey(PollKey(engine.pc.keyboard));
 
-  const bool paused = play.playMode == kPlayPause;
+  const bool paused = play.playMode == play::kPause;
   if (!paused) {
     DrawClock(engine);
     if (play.endFlag == 1) {
@@ -201,7 +201,7 @@ void ComposePuzzleFrame(EngineContext& engine, std::int16_t& command, std::int16
     AdvanceClock(engine);
   }
   if (play.selectedSlot != kNoSlot) DrawSelectionFrame(engine, grid, play.selectedSlot);
-  if (play.playMode == kPlayNumberHelp) DrawTileNumbers(engine, grid, tilePerm);
+  if (play.playMode == play::kNumberHelp) DrawTileNumbers(engine, grid, tilePerm);
   DrawCornerMarks(engine, grid);
   if (paused) {
     DrawPauseBox(engine);

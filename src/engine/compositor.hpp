@@ -12,9 +12,6 @@
 
 namespace wtp1::engine {
 
-inline constexpr std::uint8_t kPlayNumberHelp = 0x48;
-inline constexpr std::uint8_t kPlayPause = 0x50;
-
 // What ComposePuzzleFrame may leave in command besides the frame's key code.
 inline constexpr std::int16_t kCommandSelection = 13;
 inline constexpr std::int16_t kCommandSolved = 4;

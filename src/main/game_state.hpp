@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "media/work_buffer.hpp"
+
 namespace wtp1::game {
 
 // The flow word `command`: menu page in; menu choice, key code or end code out.
@@ -21,15 +23,6 @@ inline constexpr std::int16_t Continue = 30;
 inline constexpr std::int16_t StartBase = 100;  // + piece count
 }  // namespace cmd
 
-// The command byte carried by the FLI player to the puzzle engine.
-namespace play {
-inline constexpr std::int16_t Normal = 0;
-inline constexpr std::int16_t Start = 1;
-inline constexpr std::int16_t NumberHelp = 72;
-inline constexpr std::int16_t Pause = 80;
-inline constexpr std::int16_t NewGame = 255;
-}  // namespace play
-
 namespace menu {
 inline constexpr std::int16_t Title = 0;
 inline constexpr std::int16_t Preview = 1;
@@ -40,7 +33,6 @@ inline constexpr std::int16_t Escape = 5;
 }  // namespace menu
 
 inline constexpr std::size_t kMaxPieces = 48;
-inline constexpr std::size_t kWorkBufferBytes = 65'534;  // 32,767 words
 inline constexpr std::size_t kFolderStackSize = 11;
 
 struct GameState {
@@ -54,7 +46,7 @@ struct GameState {
   std::int16_t gridIndex = 1;
   std::array<std::int16_t, kMaxPieces> tilePerm{};
   std::int16_t endStatus = 1;
-  std::vector<std::uint8_t> workBuffer = std::vector<std::uint8_t>(kWorkBufferBytes);
+  std::vector<std::uint8_t> workBuffer = std::vector<std::uint8_t>(media::kWorkBufferBytes);
 
   // Selection list.
   std::string animFolder;

@@ -54,13 +54,13 @@ void runPlayLoop(Game& game) {
         s.command = cmd::Quit;
         break;
       case PlayKeyAction::NormalPlay:
-        s.playCommand = play::Normal;
+        s.playCommand = engine::play::kNormal;
         break;
       case PlayKeyAction::NumberHelp:
-        s.playCommand = play::NumberHelp;
+        s.playCommand = engine::play::kNumberHelp;
         break;
       case PlayKeyAction::Pause:
-        s.playCommand = play::Pause;
+        s.playCommand = engine::play::kPause;
         break;
       case PlayKeyAction::GameMenu:
         s.pageFlag = 0;
@@ -80,7 +80,7 @@ void startGame(Game& game, std::int16_t pieces) {
   ShuffleTiles(pieces, s.tilePerm, game.random);
   s.pageFlag = 0;
   game.display.ShowPage(0);
-  s.playCommand = play::NewGame;
+  s.playCommand = engine::play::kNewGame;
   s.endStatus = 1;
   PlaySoundEffect(game, sound::effect::kExplode);
 }
@@ -121,7 +121,7 @@ void PuzzleMenuLoop(Game& game) {
 
 void SolutionLoop(Game& game) {
   GameState& s = game.state;
-  s.playCommand = play::Normal;
+  s.playCommand = engine::play::kNormal;
   PlaySoundEffect(game, sound::effect::kBeifall);
   do {
     playFrame(game);
@@ -145,7 +145,7 @@ void SelectionCycle(Game& game) {
     game.display.ScreenTransition(2);
   } while (s.menuItem >= menu::Search);
 
-  s.playCommand = play::Start;
+  s.playCommand = engine::play::kStart;
   s.command = s.menuItem == menu::Preview ? cmd::PreviewPage : cmd::SetupPage;
   while (s.command < cmd::Solved) {
     PuzzleMenuLoop(game);

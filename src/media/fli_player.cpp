@@ -74,7 +74,7 @@ void FliPlayer::CloseFli() {
 
 void FliPlayer::handleCommand(std::int16_t& playCommand) {
   switch (playCommand & 0xFF) {
-    case kCommandStart:
+    case engine::play::kStart:
       closeFile();
       leaveIdle();
       menu_.menuPage = 0;
@@ -85,7 +85,7 @@ void FliPlayer::handleCommand(std::int16_t& playCommand) {
         hookInstalled_ = true;
       }
       break;
-    case kCommandNewGame:
+    case engine::play::kNewGame:
       engine::resetForNewGame(play_);
       playCommand = 0;
       break;

@@ -19,6 +19,7 @@
 #include "display/display.hpp"
 #include "engine/menu_state.hpp"
 #include "engine/play_state.hpp"
+#include "media/work_buffer.hpp"
 #include "platform/pc.hpp"
 #include "text/draw_context.hpp"
 
@@ -27,13 +28,8 @@ namespace wtp1::media {
 // Name, extension, NUL and the 4-column number as the puzzle menu prints them, up to the '!'.
 using NameRecord = std::array<std::uint8_t, 21>;
 
-inline constexpr std::size_t kWorkBufferBytes = 65'534;
-
 class FliPlayer {
  public:
-  static constexpr std::uint8_t kCommandStart = 1;
-  static constexpr std::uint8_t kCommandNewGame = 255;
-
   FliPlayer(platform::Pc& pc, display::Display& display, engine::PlayState& play,
             engine::MenuState& menu, text::DrawContext& draw);
   FliPlayer(const FliPlayer&) = delete;

@@ -72,7 +72,7 @@ void playFrames(benchmark::State& state, const fs::path& file) {
   Rig rig{file.parent_path()};
   std::string animPath = "C:\\" + file.filename().string();
   animPath += std::string{'\0'} + "   1";
-  std::int16_t command = FliPlayer::kCommandStart;
+  std::int16_t command = engine::play::kStart;
   rig.player.PlayFliFrame(command, animPath, rig.workBuffer);
   if (!rig.player.fileOpen()) {
     state.SkipWithError("the player does not open the file");

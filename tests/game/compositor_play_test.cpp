@@ -445,7 +445,7 @@ TEST_F(PuzzlePlayTest, NumberHelpShowsHomeNumbersInTheGridsCharacterSet) {
     start(c.grid, 0);
     const int last = g.slotCount() - 1;
     pointAt(c.grid, last);  // the pointer out of the way
-    play.playMode = kPlayNumberHelp;
+    play.playMode = play::kNumberHelp;
     const std::uint8_t seconds = play.clockSeconds;
     waitTicks(16);
     const std::uint16_t page = compose(c.grid, perm);
@@ -478,7 +478,7 @@ TEST_F(PuzzlePlayTest, PauseStopsClockAndSelectionButKeepsTilesAndKeys) {
   paintWorkPage();
   start(11, 0);
   click(11, 2);  // framed before the pause
-  play.playMode = kPlayPause;
+  play.playMode = play::kPause;
   const std::uint8_t seconds = play.clockSeconds;
   waitTicks(40);
   pointAt(11, 20);

@@ -156,7 +156,7 @@ struct PlayerRig {
     std::int16_t playCommand = command;
     player.PlayFliFrame(playCommand, animPath, workBuffer());
   }
-  void start(const std::string& animPath) { play(animPath, FliPlayer::kCommandStart); }
+  void start(const std::string& animPath) { play(animPath, engine::play::kStart); }
 
   std::uint8_t pixel(int x, int y) const {
     return pc.vga.plane(static_cast<std::size_t>(x & 3))[display::kWorkPage + y * 80 + x / 4];

@@ -33,7 +33,7 @@ struct TrapRig : SoundRig {
     std::int16_t port = 0;
     soundBlaster.DetectSoundBlaster(port);
     // The animation's tick hook is in, as it is whenever an animation runs.
-    std::int16_t command = media::FliPlayer::kCommandStart;
+    std::int16_t command = engine::play::kStart;
     std::vector<std::uint8_t> work(media::kWorkBufferBytes);
     fli.PlayFliFrame(command, "", work);
     display.SetPlanarMode();

@@ -346,7 +346,7 @@ void RandomPlayer::play(const game::Game& game, ScreenWatch& watch, PitTime now,
   if (watch.takeNewGame()) newGameIntent(now);
   pause(queue, 1, 3);
   if (leaving_) return leave(queue, "Esc during play", kEsc);
-  if (game.play.playMode == engine::kPlayPause) {
+  if (game.play.playMode == engine::play::kPause) {
     if (chance(0.3)) queue.key(kSpace);
     return pause(queue, 5, 30);
   }
@@ -373,7 +373,7 @@ void RandomPlayer::play(const game::Game& game, ScreenWatch& watch, PitTime now,
 // The keys and motions of play that do not solve anything.
 bool RandomPlayer::distract(const game::Game& game, InputQueue& queue) {
   const double r = std::uniform_real_distribution<double>(0.0, 1.0)(rng_);
-  if (game.play.playMode == engine::kPlayNumberHelp && r < 0.1) {
+  if (game.play.playMode == engine::play::kNumberHelp && r < 0.1) {
     queue.key(kSpace);
   } else if (r < 0.02) {
     queue.key(kNumberHelp);

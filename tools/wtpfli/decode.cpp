@@ -89,7 +89,7 @@ DecodeResult decodeWithPlayer(const fs::path& file, int maxFrames, const FrameSi
   const int count = info.frameCount;
   const int wanted = maxFrames > 0 && maxFrames < count ? maxFrames : count;
   const int bad = firstBadFrame(info);
-  std::int16_t command = media::FliPlayer::kCommandStart;
+  std::int16_t command = engine::play::kStart;
   for (int frame = 1; frame <= wanted; ++frame) {
     player.PlayFliFrame(command, animPath, workBuffer);
     const bool endOfPass = frame == count;
