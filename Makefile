@@ -3,6 +3,8 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 ARGS ?=
+# The FLI files made by other programs that some tests read; they skip where it is missing.
+FIXTURES_DIR ?= ../shared/fixtures
 
 .PHONY: deps configure build fuzz-build play test bench fuzz soak install package clean web serve-web web-for-tests
 
@@ -13,7 +15,8 @@ deps:
 FUZZ_BUILD_DIR ?= $(BUILD_DIR)-fuzz
 
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -DWTP1_FUZZ_BUILD_DIR=$(abspath $(FUZZ_BUILD_DIR)) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD_DIR) -DWTP1_FUZZ_BUILD_DIR=$(abspath $(FUZZ_BUILD_DIR)) \
+	  -DWTP1_FIXTURES_DIR=$(abspath $(FIXTURES_DIR)) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -43,7 +46,7 @@ fuzz: build fuzz-build
 # The long soak: SOAK_HOURS of virtual time with the random player, seed SOAK_SEED (docs/testing.md).
 SOAK_HOURS ?= 4
 SOAK_SEED ?= 1
-SOAK_FIXTURES := $(wildcard ../shared/fixtures/fli)
+SOAK_FIXTURES := $(wildcard $(FIXTURES_DIR)/fli)
 soak: build
 	$(BUILD_DIR)/tools/wtp1-soak --seed $(SOAK_SEED) --hours $(SOAK_HOURS) \
 	  $(if $(SOAK_FIXTURES),--drive D=$(abspath $(SOAK_FIXTURES)))

@@ -13,6 +13,7 @@
 #include "main/random.hpp"
 #include "main/shuffle.hpp"
 #include "soak/solver.hpp"
+#include "support/fixtures.hpp"
 
 namespace wtp1::host {
 namespace {
@@ -92,7 +93,8 @@ TEST_F(WholeGameTest, MenuPauseAndNumberHelpDuringAGame) {
 }
 
 TEST_F(WholeGameTest, TheSearchStepsToTheNextAnimationFolderOnAnotherDrive) {
-  const std::string fixtures = std::string(WTP1_FIXTURES_DIR) + "/fli";
+  WTP1_SKIP_WITHOUT_FIXTURES();
+  const std::string fixtures = test::fixtureFliFolder().string();
   std::string script =
       "wait 200\nkey B\nwait 40\nsnap first\nkey S\nwait 40\nsnap second\n"
       "key S\nwait 40\nsnap third\nkey Esc\nwait 200\n";

@@ -11,6 +11,7 @@ set -euo pipefail
 game=$1
 solving_swaps=$2
 fixtures=$3
+[ -d "$fixtures" ] || { echo "SKIPPED: the FLI files made by other programs are not there: $fixtures"; exit 77; }
 # The share of a core above which the game counts as busy waiting (one shows about 100 %).
 cpu_limit=${4:-50}
 seed=4711

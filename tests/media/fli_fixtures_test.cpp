@@ -64,6 +64,7 @@ class FliFixtureTest : public ::testing::TestWithParam<FixtureCase> {
 };
 
 TEST_P(FliFixtureTest, EveryFrameMatchesAndTheAnimationLoops) {
+  WTP1_SKIP_WITHOUT_FIXTURES();
   const FixtureCase& c = GetParam();
   const std::string path = animPathOf("D:\\" + c.file, 1);
   std::uint32_t all = 0x811C9DC5u;
@@ -105,6 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return test.param.file.substr(0, test.param.file.find('.')); });
 
 TEST(FliFixture, FlcIsRefused) {
+  WTP1_SKIP_WITHOUT_FIXTURES();
   PlayerRig rig;
   const std::array<platform::Rgb, 2> dacBefore = {rig.vga().dacEntry(0), rig.vga().dacEntry(15)};
   const std::string path = animPathOf("D:\\FLC320.FLI", 1);

@@ -19,6 +19,7 @@
 #include "platform/audio.hpp"
 #include "platform/clock.hpp"
 #include "platform/pc.hpp"
+#include "support/fixtures.hpp"
 #include "support/pc_config.hpp"
 #include "support/temp_folder.hpp"
 #include "text/draw_context.hpp"
@@ -207,7 +208,7 @@ struct PlayerRig {
 
   platform::PcConfig config() const {
     platform::PcConfig c = test::quietPcConfig(folder.root(), folder.root() / "save");
-    c.dos.drives['D'] = fs::path{WTP1_FIXTURES_DIR} / "fli";
+    if (test::haveFixtures()) c.dos.drives['D'] = test::fixtureFliFolder();
     return c;
   }
 

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "animgen/scenes.hpp"
+#include "support/fixtures.hpp"
 #include "wtpfli/commands.hpp"
 #include "wtpfli/decode.hpp"
 
@@ -65,7 +66,8 @@ TEST_F(WtpfliDecodeTest, DecodeWritesOnePassOfRealFilesAsPalettePngs) {
     int status;
     int pngs;
   };
-  const std::string fixtures = WTP1_FIXTURES_DIR "/fli/";
+  WTP1_SKIP_WITHOUT_FIXTURES();
+  const std::string fixtures = test::fixtureFliFolder().string() + "/";
   for (const Case& c : {Case{"ANN2.FLI", {}, 0, 19}, Case{"APACHE.FLI", {"--frames", "5"}, 0, 5},
                         Case{"FLC320.FLI", {}, 1, 0}}) {
     SCOPED_TRACE(c.file);
