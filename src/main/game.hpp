@@ -28,6 +28,10 @@ struct Game {
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;
 
+  // Members are made in the order they are declared, and the constructor hands several of them
+  // to the ones declared later (display, play, menu and draw to the player; text, draw, play,
+  // menu and the player's name record to the engine; the sound card and the player to the
+  // trap): a new member goes after those it takes, and none of these may move up.
   platform::Pc& pc;
   GameState state;
   Random random;
