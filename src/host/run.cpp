@@ -17,6 +17,7 @@
 #include "host/sdl_audio.hpp"
 #include "host/window_host.hpp"
 #include "host/window_settings.hpp"
+#include "platform/codepage.hpp"
 #include "platform/program_end.hpp"
 
 namespace wtp1::host {
@@ -78,7 +79,7 @@ int runHeadless(const Options& options, const Program& program, platform::PcConf
   pc.machine.setHost(&host);
   const int code = runProgram(program, pc);
   pc.machine.setHost(nullptr);
-  return code;
+  return host.finishRecording(code);
 }
 
 int runWindow(const Options& options, const Program& program, platform::PcConfig config,
@@ -144,7 +145,9 @@ void enterStartFolder(platform::Dos& dos, const Options& options, const fs::path
     dos.selectDrive(start[0]);
     dos.changeFolder(start);
   } catch (const DosError& e) {
-    throw OptionsError("--start " + start + ": no such folder on the drives (" + e.what() + ")");
+    throw OptionsError("--start " + platform::utf8FromCp437(start) +
+                       ": no such folder on the drives (" + platform::utf8FromCp437(e.what()) +
+                       ")");
   }
 }
 
