@@ -32,21 +32,16 @@ std::string notAFolder(fs::file_type type) {
   return type == fs::file_type::regular ? "is a file, not a folder" : "is not a folder";
 }
 
-// --save-dir is made at the exit when missing, so a name that can never be a folder is
-// refused now: empty, naming something else, or below something that is no folder.
+// The game makes a missing save folder when it first saves, at the exit; a name that can never
+// be one is refused now. A folder that cannot be made below an existing one is left to the
+// game's own save dialog.
 fs::path parseSaveDir(std::string_view text) {
   if (text.empty()) throw OptionsError("--save-dir wants a folder, not an empty name");
   const fs::path folder(text);
-  for (fs::path p = folder; !p.empty(); p = p.parent_path()) {
-    std::error_code ec;
-    const fs::file_status status = fs::status(p, ec);
-    if (!fs::exists(status)) {
-      if (p == p.parent_path()) break;
-      continue;
-    }
-    if (fs::is_directory(status)) break;
-    const std::string where = p == folder ? "" : ": " + echoed(p.string());
-    throw OptionsError("--save-dir " + echoed(text) + where + " " + notAFolder(status.type()));
+  std::error_code ec;
+  const fs::file_status status = fs::status(folder, ec);
+  if (fs::exists(status) && !fs::is_directory(status)) {
+    throw OptionsError("--save-dir " + echoed(text) + " " + notAFolder(status.type()));
   }
   return folder;
 }

@@ -86,6 +86,21 @@ TEST_F(HeadlessRunTest, BadSetUpEndsWithCodeTwo) {
   EXPECT_EQ(run("wait 1\n", {"--audio-out", "/proc/no/such.wav"}), 2);
 }
 
+// The command line is UTF-8, the DOS names code page 437.
+TEST_F(HeadlessRunTest, AStartFolderWithAnUmlautIsFoundOnItsDrive) {
+  fs::create_directories(dir_ / "drive/\xC3\x84pfel");
+  const std::vector<std::string> drive = {"--drive", "D=" + (dir_ / "drive").string()};
+  std::vector<std::string> start = drive;
+  start.insert(start.end(), {"--start", "D:\\\xC3\x84pfel"});
+  EXPECT_EQ(run("wait 1\n", start), 0);
+  start = drive;
+  start.insert(start.end(), {"--start", "D:\\\xC3\xA4PFEL"});
+  EXPECT_EQ(run("wait 1\n", start), 0) << "DOS names know no case";
+  start = drive;
+  start.insert(start.end(), {"--start", "D:\\Birnen"});
+  EXPECT_EQ(run("wait 1\n", start), 2);
+}
+
 // The recording is the host's, not the program's: the run goes on to its end without it.
 TEST_F(HeadlessRunTest, ARecordingThatCannotBeWrittenIsOneLineAndAnExitCodeOfItsOwn) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";

@@ -80,7 +80,6 @@ TEST(OptionsTest, BadOptionsAreRefusedWithAClearReason) {
       {{"--drive", "D=/tmp", "--drive", "d=/"}, "--drive D= is given twice"},
       {{"--save-dir", ""}, "not an empty name"},
       {{"--save-dir", "/etc/passwd"}, "'/etc/passwd' is a file, not a folder"},
-      {{"--save-dir", "/etc/passwd/save"}, "'/etc/passwd' is a file, not a folder"},
       {{"--headless"}, "--headless needs --script FILE or --max-ticks N"},
       {{"--headless", "--realtime"}, "--headless needs --script FILE or --max-ticks N"},
       {{"--headless", "--script", ""}, "not an empty one"},
@@ -111,6 +110,14 @@ TEST(OptionsTest, EchoedValuesAreCutShortAndShowTheirControlBytes) {
     const std::string message = e.what();
     EXPECT_LT(message.size(), 160u) << message;
     EXPECT_NE(message.find("(100000 bytes)"), std::string::npos) << message;
+  }
+  try {
+    parse({"--seed", std::string(39, '1') + "\xC3\xA4" + "2"});
+    FAIL();
+  } catch (const OptionsError& e) {
+    EXPECT_NE(std::string(e.what()).find(std::string(39, '1') + "...' (42 bytes)"),
+              std::string::npos)
+        << "cut before a character, not inside it: " << e.what();
   }
   try {
     parse({"--renderer", "g\tl\x1B"});
