@@ -229,10 +229,10 @@ The options set up the stand-in PC; the game itself reads none of them.
   --scale N          window size, N times 320x240 (default: as the last run left it, or 3)
   --fullscreen       start in full screen (Alt+Enter toggles; default: as the last run left it)
   --renderer WHICH   auto (default), software or accelerated: how the window draws
-  --headless         no window; virtual clock; input from --script
-  --script FILE      headless: the script of input commands
+  --headless         no window; virtual clock; input from --script (or only --max-ticks)
+  --script FILE      headless: the script of input commands (a file of at most 4 MiB)
   --capture DIR      headless: folder for 'snap' captures
-  --audio-out FILE   headless: record the sound output as a WAV file
+  --audio-out FILE   headless: record the sound output as a WAV file (exit 3 if it fails)
   --max-ticks N      headless: end the run after N timer ticks
   --realtime         headless: run on the real clock
   --help             this text
