@@ -23,7 +23,7 @@ HeadlessHost::HeadlessHost(platform::Pc& pc, const std::vector<ScriptCommand>& s
 }
 
 void HeadlessHost::service(platform::PitTime now) {
-  audio_.advanceTo(now);
+  recordSound(now);
   if (closedAt_) {
     if (now - *closedAt_ > kCloseGrace) {
       std::fputs("wtp1: the program did not end after the window was closed\n", stderr);
@@ -40,6 +40,32 @@ platform::PitTime HeadlessHost::nextDeadline(platform::PitTime now) const {
   platform::PitTime next = script_.nextDeadline();
   if (endTime_) next = std::min(next, *endTime_);
   return std::max(next, now);
+}
+
+// A recording that cannot be written is the host's failure, not the game's: the game plays on
+// as it would without one, and only the exit code tells.
+void HeadlessHost::recordSound(platform::PitTime now) {
+  try {
+    audio_.advanceTo(now);
+  } catch (const platform::AudioFileError& failure) {
+    reportRecordingFailure(failure);
+  }
+}
+
+int HeadlessHost::finishRecording(int programExit) {
+  try {
+    audio_.finish();
+  } catch (const platform::AudioFileError& failure) {
+    reportRecordingFailure(failure);
+  }
+  return recordingFailed_ && programExit == 0 ? kRecordingFailedExit : programExit;
+}
+
+void HeadlessHost::reportRecordingFailure(const platform::AudioFileError& failure) {
+  if (recordingFailed_) return;
+  recordingFailed_ = true;
+  std::fprintf(stderr, "wtp1: the sound recording failed, the game plays on without it: %s\n",
+               failure.what());
 }
 
 void HeadlessHost::requestClose(platform::PitTime now) {

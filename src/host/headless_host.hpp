@@ -11,6 +11,9 @@
 
 namespace wtp1::host {
 
+// The exit code of a run whose sound recording could not be written.
+inline constexpr int kRecordingFailedExit = 3;
+
 class HeadlessHost final : public platform::HostHooks {
  public:
   // Receives what the screen shows at a snap; empty: snaps are ignored.
@@ -22,8 +25,13 @@ class HeadlessHost final : public platform::HostHooks {
 
   void service(platform::PitTime now) override;
   platform::PitTime nextDeadline(platform::PitTime now) const override;
+  // Completes the recording; the program's exit code, or kRecordingFailedExit in place of a
+  // normal end when the recording failed.
+  int finishRecording(int programExit);
 
  private:
+  void recordSound(platform::PitTime now);
+  void reportRecordingFailure(const platform::AudioFileError& failure);
   void snap(const std::string& name);
   void requestClose(platform::PitTime now);
 
@@ -33,6 +41,7 @@ class HeadlessHost final : public platform::HostHooks {
   std::optional<platform::PitTime> endTime_;
   SnapSink sink_;
   std::optional<platform::PitTime> closedAt_;
+  bool recordingFailed_ = false;
   platform::VideoFrame frame_;
 };
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/codepage.hpp"
 #include "platform/program_end.hpp"
 
 namespace wtp1::host {
@@ -53,7 +54,9 @@ void enterStartFolder(platform::Dos& dos, const Options& options, const fs::path
     dos.selectDrive(start[0]);
     dos.changeFolder(start);
   } catch (const DosError& e) {
-    throw OptionsError("--start " + start + ": no such folder on the drives (" + e.what() + ")");
+    throw OptionsError("--start " + platform::utf8FromCp437(start) +
+                       ": no such folder on the drives (" + platform::utf8FromCp437(e.what()) +
+                       ")");
   }
 }
 

@@ -72,7 +72,7 @@ int runHeadless(const Options& options, const Program& program, platform::PcConf
   pc.machine.setHost(&host);
   const int code = runProgram(program, pc);
   pc.machine.setHost(nullptr);
-  return code;
+  return host.finishRecording(code);
 }
 
 int runWindow(const Options& options, const Program& program, platform::PcConfig config,

@@ -1,12 +1,17 @@
 #include "host/script.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
-#include <fstream>
+#include <cstring>
 #include <map>
-#include <sstream>
 
+#include "host/message_text.hpp"
 #include "platform/scancodes.hpp"
 
 namespace wtp1::host {
@@ -44,8 +49,8 @@ std::int64_t number(std::string_view text, int line, std::int64_t min, std::int6
   const auto* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
   if (text.empty() || ec != std::errc{} || ptr != end || value < min || value > max) {
-    throw ScriptError(line, "'" + std::string(text) + "' is not a number from " +
-                                std::to_string(min) + " to " + std::to_string(max));
+    throw ScriptError(line, echoed(text) + " is not a number from " + std::to_string(min) + " to " +
+                                std::to_string(max));
   }
   return value;
 }
@@ -59,14 +64,26 @@ MouseButton parseButton(std::string_view name, int line) {
   const std::string n = lower(name);
   if (n == "left") return MouseButton::Left;
   if (n == "right") return MouseButton::Right;
-  throw ScriptError(line, "a mouse button is 'left' or 'right', not '" + std::string(name) + "'");
+  throw ScriptError(line, "a mouse button is 'left' or 'right', not " + echoed(name));
 }
 
-bool isSafeCaptureName(std::string_view name) {
-  return !name.empty() && name.size() <= 64 && name.front() != '.' &&
-         std::all_of(name.begin(), name.end(), [](unsigned char c) {
-           return std::isalnum(c) || c == '_' || c == '-' || c == '.';
-         });
+constexpr std::size_t kMaxCaptureName = 64;
+
+void checkCaptureName(std::string_view name, int line) {
+  if (name.size() > kMaxCaptureName) {
+    throw ScriptError(line, "a capture name is at most " + std::to_string(kMaxCaptureName) +
+                                " characters long, not " + std::to_string(name.size()));
+  }
+  const bool safe =
+      name.front() != '.' && std::all_of(name.begin(), name.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '_' || c == '-' || c == '.';
+      });
+  if (!safe) {
+    throw ScriptError(line,
+                      "a capture name is made of letters, digits, '_', '-' and '.' and "
+                      "does not start with '.', not " +
+                          echoed(name));
+  }
 }
 
 constexpr std::int64_t kMaxTicks = 100'000'000;  // about two months of timer ticks
@@ -85,7 +102,7 @@ const std::map<std::string, ScriptOp, std::less<>>& opTable() {
 ScriptCommand parseLine(std::string_view raw, int line) {
   const std::vector<std::string_view> w = words(raw);
   const auto it = opTable().find(lower(w[0]));
-  if (it == opTable().end()) throw ScriptError(line, "unknown command '" + std::string(w[0]) + "'");
+  if (it == opTable().end()) throw ScriptError(line, "unknown command " + echoed(w[0]));
   ScriptCommand cmd;
   cmd.op = it->second;
   cmd.line = line;
@@ -126,9 +143,7 @@ ScriptCommand parseLine(std::string_view raw, int line) {
       break;
     case ScriptOp::Snap:
       expectArgs(w, 1, line, "snap NAME");
-      if (!isSafeCaptureName(w[1])) {
-        throw ScriptError(line, "a capture name is made of letters, digits, '_', '-' and '.'");
-      }
+      checkCaptureName(w[1], line);
       cmd.text = std::string(w[1]);
       break;
     case ScriptOp::Quit:
@@ -136,6 +151,51 @@ ScriptCommand parseLine(std::string_view raw, int line) {
       break;
   }
   return cmd;
+}
+
+std::string cannotRead(const std::filesystem::path& file, const std::string& why) {
+  return "cannot read the script " + echoed(file.string()) + ": " + why;
+}
+
+std::string kindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a pipe";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "no plain file";
+}
+
+struct FdCloser {
+  int fd;
+  ~FdCloser() { ::close(fd); }
+};
+
+// Regular files only, so a folder, a device or a pipe is refused before anything is read;
+// a file that grows while it is read still stops at the limit.
+std::string readScriptFile(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) throw ScriptError(0, cannotRead(file, std::strerror(errno)));
+  const FdCloser closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) throw ScriptError(0, cannotRead(file, std::strerror(errno)));
+  if (!S_ISREG(info.st_mode))
+    throw ScriptError(0, cannotRead(file, "it is " + kindOf(info.st_mode)));
+  const std::string tooLarge = "it is larger than " + std::to_string(kMaxScriptBytes) + " bytes";
+  if (static_cast<std::uintmax_t>(info.st_size) > kMaxScriptBytes) {
+    throw ScriptError(0, cannotRead(file, tooLarge));
+  }
+  std::string text(kMaxScriptBytes + 1, '\0');
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw ScriptError(0, cannotRead(file, std::strerror(errno)));
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  if (done > kMaxScriptBytes) throw ScriptError(0, cannotRead(file, tooLarge));
+  text.resize(done);
+  return text;
 }
 
 }  // namespace
@@ -154,13 +214,13 @@ KeyStroke parseKeyStroke(std::string_view name, int line) {
     } else if (modifier == "alt") {
       stroke.alt = true;
     } else {
-      throw ScriptError(
-          line, "unknown modifier '" + std::string(rest.substr(0, plus)) + "' (Shift, Ctrl, Alt)");
+      throw ScriptError(line,
+                        "unknown modifier " + echoed(rest.substr(0, plus)) + " (Shift, Ctrl, Alt)");
     }
     rest.remove_prefix(plus + 1);
   }
   const auto key = platform::keyByName(rest);
-  if (!key) throw ScriptError(line, "unknown key '" + std::string(rest) + "'");
+  if (!key) throw ScriptError(line, "unknown key " + echoed(rest));
   stroke.scanCode = key->scanCode;
   stroke.extended = key->extended;
   return stroke;
@@ -174,6 +234,9 @@ std::vector<ScriptCommand> parseScript(std::string_view text) {
     const auto nl = text.find('\n');
     std::string_view raw = text.substr(0, nl);
     text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+    if (raw.find('\0') != std::string_view::npos) {
+      throw ScriptError(line, "a NUL byte: a script is text");
+    }
     if (const auto hash = raw.find('#'); hash != std::string_view::npos) raw = raw.substr(0, hash);
     if (trim(raw).empty()) continue;
     commands.push_back(parseLine(raw, line));
@@ -182,12 +245,7 @@ std::vector<ScriptCommand> parseScript(std::string_view text) {
 }
 
 std::vector<ScriptCommand> loadScript(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw ScriptError(0, "cannot read the script '" + file.string() + "'");
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw ScriptError(0, "cannot read the script '" + file.string() + "'");
-  return parseScript(text.str());
+  return parseScript(readScriptFile(file));
 }
 
 }  // namespace wtp1::host

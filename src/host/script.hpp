@@ -44,8 +44,12 @@ class ScriptError : public std::runtime_error {
   int line_;
 };
 
+// The largest script read: some megabytes, far beyond any real one.
+inline constexpr std::size_t kMaxScriptBytes = 4 * 1024 * 1024;
+
 std::vector<ScriptCommand> parseScript(std::string_view text);
-// Reads and parses a script file; an unreadable file is a ScriptError of line 0.
+// Reads and parses a script file, a regular one of at most kMaxScriptBytes; an unreadable
+// file is a ScriptError of line 0.
 std::vector<ScriptCommand> loadScript(const std::filesystem::path& file);
 
 KeyStroke parseKeyStroke(std::string_view name, int line);

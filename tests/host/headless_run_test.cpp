@@ -1,11 +1,13 @@
 // Whole runs of the headless host on the platform check program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "host/headless_host.hpp"
 #include "host/platform_demo.hpp"
 #include "host/png_support.hpp"
 #include "host/run.hpp"
@@ -82,6 +84,34 @@ TEST_F(HeadlessRunTest, BadSetUpEndsWithCodeTwo) {
   EXPECT_EQ(run("wait 1\n", {"--drive", "D=/no/such/folder"}), 2);
   EXPECT_EQ(run("wait 1\n", {"--start", "Q:\\"}), 2);
   EXPECT_EQ(run("wait 1\n", {"--audio-out", "/proc/no/such.wav"}), 2);
+}
+
+// The command line is UTF-8, the DOS names code page 437.
+TEST_F(HeadlessRunTest, AStartFolderWithAnUmlautIsFoundOnItsDrive) {
+  fs::create_directories(dir_ / "drive/\xC3\x84pfel");
+  const std::vector<std::string> drive = {"--drive", "D=" + (dir_ / "drive").string()};
+  std::vector<std::string> start = drive;
+  start.insert(start.end(), {"--start", "D:\\\xC3\x84pfel"});
+  EXPECT_EQ(run("wait 1\n", start), 0);
+  start = drive;
+  start.insert(start.end(), {"--start", "D:\\\xC3\xA4PFEL"});
+  EXPECT_EQ(run("wait 1\n", start), 0) << "DOS names know no case";
+  start = drive;
+  start.insert(start.end(), {"--start", "D:\\Birnen"});
+  EXPECT_EQ(run("wait 1\n", start), 2);
+}
+
+// The recording is the host's, not the program's: the run goes on to its end without it.
+TEST_F(HeadlessRunTest, ARecordingThatCannotBeWrittenIsOneLineAndAnExitCodeOfItsOwn) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  ::testing::internal::CaptureStderr();
+  const int code = run("wait 100\nsnap later\nkey Esc\n", {"--audio-out", "/dev/full"});
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, kRecordingFailedExit);
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("the sound recording failed"), std::string::npos) << err;
+  EXPECT_NE(err.find("/dev/full"), std::string::npos) << err;
+  EXPECT_TRUE(fs::exists(dir_ / "caps/later.png")) << "the script ran on after the failure";
 }
 
 TEST_F(HeadlessRunTest, MaxTicksEndsARunThatWouldGoOn) {

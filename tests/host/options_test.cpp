@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
+
+#include "support/temp_folder.hpp"
 
 namespace wtp1::host {
 namespace {
@@ -71,6 +75,19 @@ TEST(OptionsTest, BadOptionsAreRefusedWithAClearReason) {
       {{"--max-ticks", "10"}, "--headless"},
       {{"--headless", "--max-ticks", "0"}, "whole number"},
       {{"--renderer", "gl"}, "auto, software or accelerated"},
+      {{"--drive", "D=/etc/passwd"}, "'/etc/passwd' is a file, not a folder"},
+      {{"--drive", "D=/dev/null"}, "'/dev/null' is not a folder"},
+      {{"--drive", "D=/tmp", "--drive", "d=/"}, "--drive D= is given twice"},
+      {{"--save-dir", ""}, "not an empty name"},
+      {{"--save-dir", "/etc/passwd"}, "'/etc/passwd' is a file, not a folder"},
+      {{"--headless"}, "--headless needs --script FILE or --max-ticks N"},
+      {{"--headless", "--realtime"}, "--headless needs --script FILE or --max-ticks N"},
+      {{"--headless", "--script", ""}, "not an empty one"},
+      {{"--headless", "--max-ticks", "9", "--audio-out="}, "not an empty one"},
+      {{"--seed", "1", "--seed", "2"}, "--seed is given twice"},
+      {{"--scale=2", "--scale", "2"}, "--scale is given twice"},
+      {{"--start", "C:\\\xE2\x82\xAC"}, "only characters of code page 437"},
+      {{"--start", "C:\\\xC3"}, "only characters of code page 437"},
   };
   for (const Case& c : cases) {
     try {
@@ -82,6 +99,47 @@ TEST(OptionsTest, BadOptionsAreRefusedWithAClearReason) {
       EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos) << "one line";
     }
   }
+}
+
+TEST(OptionsTest, EchoedValuesAreCutShortAndShowTheirControlBytes) {
+  const std::string digits(100'000, '7');
+  try {
+    parse({"--seed", digits});
+    FAIL();
+  } catch (const OptionsError& e) {
+    const std::string message = e.what();
+    EXPECT_LT(message.size(), 160u) << message;
+    EXPECT_NE(message.find("(100000 bytes)"), std::string::npos) << message;
+  }
+  try {
+    parse({"--seed", std::string(39, '1') + "\xC3\xA4" + "2"});
+    FAIL();
+  } catch (const OptionsError& e) {
+    EXPECT_NE(std::string(e.what()).find(std::string(39, '1') + "...' (42 bytes)"),
+              std::string::npos)
+        << "cut before a character, not inside it: " << e.what();
+  }
+  try {
+    parse({"--renderer", "g\tl\x1B"});
+    FAIL();
+  } catch (const OptionsError& e) {
+    EXPECT_NE(std::string(e.what()).find("'g\\x09l\\x1B'"), std::string::npos) << e.what();
+  }
+}
+
+TEST(OptionsTest, ASaveFolderYetToBeMadeOrAFlagGivenTwiceIsAccepted) {
+  const test::TempFolder dir("options");
+  EXPECT_EQ(parse({"--save-dir", (dir.root() / "new/deeper").string()}).saveDir,
+            dir.root() / "new/deeper");
+  EXPECT_TRUE(parse({"--no-mouse", "--no-mouse"}).noMouse);
+  EXPECT_EQ(parse({"--drive", "D=/tmp", "--drive", "E=/tmp"}).drives.size(), 2u);
+  EXPECT_TRUE(parse({"--headless", "--max-ticks", "5"}).headless);
+}
+
+// The DOS layer names files in code page 437: the UTF-8 of the command line is converted.
+TEST(OptionsTest, TheStartFolderReachesDosInCodePage437) {
+  EXPECT_EQ(parse({"--start", "D:\\\xC3\x84pfel\\\xC3\xBC"}).start, "D:\\\x8Epfel\\\x81");
+  EXPECT_EQ(parse({"--start", "C:/ANIM"}).start, "C:/ANIM");
 }
 
 TEST(OptionsTest, UsageNamesEveryOption) {

@@ -1,6 +1,13 @@
 #include "host/script.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/temp_folder.hpp"
 
 namespace wtp1::host {
 namespace {
@@ -89,13 +96,62 @@ TEST(ScriptTest, BadLinesNameTheirLine) {
   }
 }
 
-TEST(ScriptTest, AnUnreadableScriptIsAClearError) {
-  try {
-    loadScript("/no/such/script.txt");
-    FAIL();
-  } catch (const ScriptError& e) {
-    EXPECT_NE(std::string(e.what()).find("cannot read"), std::string::npos);
+TEST(ScriptTest, BadLinesGetAMessageThatSaysWhy) {
+  struct Case {
+    std::string text;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {std::string("key A\0B\n", 8), "a NUL byte"},
+      {std::string("wait 1\ntype ab\0\n", 17), "line 2: a NUL byte"},
+      {"wait " + std::string(100'000, '1'),
+       "'1111111111111111111111111111111111111111...' (100000 bytes)"},
+      {"snap " + std::string(270, 'a'), "at most 64 characters long, not 270"},
+      {"snap " + std::string(63, 'a') + "/", "made of letters, digits"},
+      {"key \x1B[A", "unknown key '\\x1B[A'"},
+  };
+  for (const Case& c : cases) {
+    try {
+      parseScript(c.text);
+      ADD_FAILURE() << "accepted: " << c.reason;
+    } catch (const ScriptError& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+      EXPECT_LT(message.size(), 200u) << c.reason;
+    }
   }
+  EXPECT_EQ(parseScript("snap " + std::string(64, 'a'))[0].text.size(), 64u);
+}
+
+TEST(ScriptTest, OnlyARegularFileOfSaneSizeIsRead) {
+  const test::TempFolder dir("script");
+  const std::filesystem::path fifo = dir.root() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::filesystem::path big = dir.root() / "big.txt";
+  std::ofstream(big) << "wait 1\n";
+  std::filesystem::resize_file(big, kMaxScriptBytes + 1);  // sparse: nothing is written
+  struct Case {
+    std::filesystem::path file;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"/no/such/script.txt", "No such file"}, {dir.root(), "it is a folder"},
+      {"/dev/zero", "it is a device"},         {fifo, "it is a pipe"},
+      {big, "larger than 4194304 bytes"},
+  };
+  for (const Case& c : cases) {
+    try {
+      loadScript(c.file);
+      ADD_FAILURE() << "accepted: " << c.file;
+    } catch (const ScriptError& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find("cannot read the script '" + c.file.string() + "'"), std::string::npos)
+          << message;
+      EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+    }
+  }
+  std::ofstream(big, std::ios::trunc) << "wait 1\n#" << std::string(kMaxScriptBytes - 8, '-');
+  EXPECT_EQ(loadScript(big).size(), 1u) << "a script of the largest size is read";
 }
 
 }  // namespace

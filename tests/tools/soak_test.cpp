@@ -16,6 +16,7 @@
 #include "main/grids.hpp"
 #include "main/random.hpp"
 #include "main/shuffle.hpp"
+#include "soak/command_line.hpp"
 #include "soak/hiscore_check.hpp"
 #include "soak/solver.hpp"
 
@@ -188,6 +189,49 @@ TEST(SoakHiscoreCheckTest, TakesWhatTheGameWritesAndFindsEveryDamage) {
   for (const Case& c : damaged) {
     EXPECT_TRUE(checkHiscoreFile(c.bytes, c.layout).problem) << c.what;
   }
+}
+
+TEST(SoakCommandLineTest, ABadArgumentIsOneLineThatSaysWhatIsWrong) {
+  struct Case {
+    std::vector<std::string_view> args;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "unknown option '--bogus' (see --help)"},
+      {{"--seed"}, "--seed needs a value"},
+      {{"--seed", "12abc"}, "--seed wants a whole number"},
+      {{"--seed", "-1"}, "--seed wants a whole number"},
+      {{"--seed", "1", "--seed", "2"}, "--seed is given twice"},
+      {{"--hours", "0"}, "--hours wants a number above 0"},
+      {{"--hours", "nan"}, "--hours wants a number above 0"},
+      {{"--game-dir", "/no/such/folder"}, "--game-dir wants a folder that exists"},
+      {{"--save-dir", ""}, "not an empty name"},
+      {{"--drive", "D=/no/such/folder"}, "does not exist"},
+      {{"--drive", "D=/tmp", "--drive", "d=/"}, "--drive D= is given twice"},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = parseCommandLine(c.args, "/tmp");
+    const auto* problem = std::get_if<std::string>(&parsed);
+    ASSERT_NE(problem, nullptr) << c.reason;
+    EXPECT_NE(problem->find(c.reason), std::string::npos) << *problem;
+    EXPECT_EQ(problem->find('\n'), std::string::npos) << *problem;
+  }
+}
+
+TEST(SoakCommandLineTest, EveryOptionIsTaken) {
+  const std::vector<std::string_view> args = {
+      "--seed", "7",       "--hours", "0.5",     "--game-dir", "/",      "--save-dir",
+      "/tmp/s", "--drive", "D=/tmp",  "--drive", "F=/",        "--keep", "--log"};
+  const auto parsed = parseCommandLine(args, "/tmp");
+  ASSERT_TRUE(std::holds_alternative<CommandLine>(parsed)) << std::get<std::string>(parsed);
+  const CommandLine& line = std::get<CommandLine>(parsed);
+  EXPECT_EQ(line.settings.seed, 7u);
+  EXPECT_EQ(line.settings.hours, 0.5);
+  EXPECT_EQ(line.settings.gameFolder, "/");
+  EXPECT_EQ(line.saveFolder, "/tmp/s");
+  EXPECT_EQ(line.settings.drives.size(), 2u);
+  EXPECT_TRUE(line.keep && line.log && !line.help);
+  EXPECT_TRUE(std::get<CommandLine>(parseCommandLine({}, "/tmp")).settings.gameFolder == "/tmp");
 }
 
 }  // namespace

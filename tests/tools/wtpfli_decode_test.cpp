@@ -37,6 +37,7 @@ class WtpfliDecodeTest : public ::testing::Test {
   }
 
   fs::path dir_;
+  std::error_code ec_;
 };
 
 TEST_F(WtpfliDecodeTest, EveryDemoAnimationComesBackFrameForFrame) {
@@ -77,7 +78,11 @@ TEST_F(WtpfliDecodeTest, DecodeWritesOnePassOfRealFilesAsPalettePngs) {
     std::string err;
     EXPECT_EQ(wtpfli(words, &err), c.status) << err;
     int pngs = 0;
-    for (const auto& entry : fs::directory_iterator(out))
+    if (c.pngs == 0) {
+      EXPECT_FALSE(fs::exists(out)) << "the folder is made for a first frame only";
+    }
+    for (const auto& entry :
+         fs::directory_iterator(out, std::filesystem::directory_options::none, ec_))
       pngs += entry.path().extension() == ".png";
     EXPECT_EQ(pngs, c.pngs);
     if (c.pngs > 0) {

@@ -275,16 +275,19 @@ TEST_F(WtpfliImportTest, BadInputsAreRefusedInOneLineWithNothingLeftBehind) {
 }
 
 TEST(WtpfliImportOptions, BadCommandLinesAreUsageErrors) {
-  for (const std::vector<std::string>& words : {std::vector<std::string>{"import", "a.mp4"},
-                                                {"import", "a.mp4", "B.FLI", "--fit", "fill"},
-                                                {"import", "a.mp4", "B.FLI", "--start", "-1"},
-                                                {"import", "a.mp4", "B.FLI", "--length", "0"},
-                                                {"import", "a.mp4", "B.FLI", "--length"},
-                                                {"import", "a.mp4", "B.FLI", "--dither", "2"},
-                                                {"import", "a.mp4", "B.FLI", "--keep", "1.5"},
-                                                {"import", "a.mp4", "B.FLI", "--loud"}}) {
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"import", "a.mp4"},
+        {"import", "a.mp4", "B.FLI", "--fit", "fill"},
+        {"import", "a.mp4", "B.FLI", "--start", "-1"},
+        {"import", "a.mp4", "B.FLI", "--length", "0"},
+        {"import", "a.mp4", "B.FLI", "--length"},
+        {"import", "a.mp4", "B.FLI", "--dither", "2"},
+        {"import", "a.mp4", "B.FLI", "--keep", "1.5"},
+        {"import", "a.mp4", "B.FLI", "--loud"},
+        {"import", "a.mp4", "B.FLI", "--start", "1", "--start", "2"}}) {
     const CommandResult result = wtpfli(words);
     EXPECT_EQ(result.status, 2) << words.back();
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     EXPECT_FALSE(fs::exists("B.FLI"));
   }
 }

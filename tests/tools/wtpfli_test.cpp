@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fli/fli_file.hpp"
 #include "fli_test_support.hpp"
 #include "wtpfli/commands.hpp"
 #include "wtpfli/indexed_png.hpp"
@@ -82,23 +85,33 @@ void writeOtherPng(const fs::path& file, int width, int height, int colourType) 
   std::fclose(out);
 }
 
-TEST(WtpfliUsageTest, BadUsageExitsWithTwo) {
-  const std::vector<std::vector<std::string>> cases = {
-      {},
-      {"frobnicate"},
-      {"info"},
-      {"info", "a", "b"},
-      {"encode", "only-one"},
-      {"encode", "in", "out", "--speed"},
-      {"encode", "in", "out", "--speed", "70000"},
-      {"encode", "in", "out", "--speed", "4x"},
-      {"decode", "file"},
-      {"decode", "file", "dir", "--frames", "-1"},
+TEST(WtpfliUsageTest, BadUsageIsOneLineThatSaysWhatIsWrongAndExitsWithTwo) {
+  struct Case {
+    std::vector<std::string> words;
+    const char* reason;
   };
-  for (const auto& words : cases) {
-    const CommandResult r = run(words);
-    EXPECT_EQ(r.status, kExitBadUsage) << words.size() << " words";
-    EXPECT_NE(r.err.find("usage: wtpfli"), std::string::npos);
+  const Case cases[] = {
+      {{}, "no command"},
+      {{"frobnicate"}, "unknown command frobnicate"},
+      {{"info"}, "info takes one FILE"},
+      {{"info", "a", "b"}, "info takes one FILE"},
+      {{"encode", "only-one"}, "encode takes IN_DIR OUT.FLI"},
+      {{"encode", "in", "out", "--speed"}, "--speed needs a value"},
+      {{"encode", "in", "out", "--speed", "70000"}, "from 0 to 65535"},
+      {{"encode", "in", "out", "--speed", "4x"}, "from 0 to 65535"},
+      {{"encode", "in", "out", "--speed", "4", "--speed", "5"}, "--speed is given twice"},
+      {{"decode", "file"}, "decode takes FILE OUT_DIR"},
+      {{"decode", "file", "dir", "--frames", "-1"}, "from 1 to 65535"},
+      {{"decode", "file", "dir", "--frames", "0"}, "from 1 to 65535"},
+      {{"decode", "file", "dir", "--frames", "2", "--frames", "3"}, "--frames is given twice"},
+      {{"decode", "file", "dir", "--fast"}, "unknown option --fast"},
+  };
+  for (const Case& c : cases) {
+    const CommandResult r = run(c.words);
+    EXPECT_EQ(r.status, kExitBadUsage) << c.reason;
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
   }
   const CommandResult help = run({"--help"});
   EXPECT_EQ(help.status, kExitOk);
@@ -177,6 +190,65 @@ TEST_F(WtpfliTest, EncodeRefusesBadFolders) {
   const CommandResult r = run({"encode", path("nowhere"), path("out.fli")});
   EXPECT_EQ(r.status, kExitFailed);
   EXPECT_NE(r.err.find("not a folder"), std::string::npos) << r.err;
+}
+
+// Every command that reads an FLI takes regular files only, so nothing waits on a pipe or
+// reads a device without end, and nothing larger than the format's 32-bit size.
+TEST_F(WtpfliTest, FliInputThatIsNoRegularFileIsRefusedBeforeItIsRead) {
+  ASSERT_EQ(::mkfifo(path("pipe.fli").c_str(), 0600), 0);
+  std::ofstream(path("huge.fli")) << "x";
+  fs::resize_file(path("huge.fli"), kMaxFliFileBytes + 1);  // sparse: nothing is written
+  struct Case {
+    std::string file;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"/dev/zero", "a device, not an FLI file"},
+      {path("pipe.fli"), "a pipe, not an FLI file"},
+      {path("frames"), "a folder, not an FLI file"},
+      {path("huge.fli"), "larger than an FLI file can be (4294967295 bytes)"},
+  };
+  for (const Case& c : cases) {
+    for (const std::vector<std::string>& words : {std::vector<std::string>{"info", c.file},
+                                                  {"decode", c.file, path("out")},
+                                                  {"export", c.file, path("out.gif")}}) {
+      const CommandResult r = run(words);
+      EXPECT_EQ(r.status, kExitFailed) << words[0] << " " << c.file;
+      EXPECT_EQ(r.err, "wtpfli: " + c.file + ": " + c.reason + "\n") << words[0];
+    }
+  }
+  EXPECT_FALSE(fs::exists(path("out"))) << "no folder made for a file refused";
+  EXPECT_FALSE(fs::exists(path("out.gif")));
+}
+
+std::string contentOf(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Links already in the output's place are replaced as names, never written through.
+TEST_F(WtpfliTest, OutputsReplaceLinksWithoutFollowingThem) {
+  const auto frames = writeFrames(2);
+  std::ofstream(path("elsewhere.txt")) << "keep";
+  std::ofstream(path("hard.txt")) << "keep too";
+  fs::create_directories(dir / "out");
+  fs::create_symlink(path("elsewhere.txt"), dir / "out/0001.png");
+  fs::create_hard_link(path("hard.txt"), dir / "out/0002.png");
+  fs::create_symlink(path("elsewhere.txt"), path("linked.fli"));
+
+  const CommandResult encoded = run({"encode", path("frames"), path("linked.fli")});
+  ASSERT_EQ(encoded.status, kExitOk) << encoded.err;
+  EXPECT_FALSE(fs::is_symlink(path("linked.fli")));
+  const CommandResult decoded = run({"decode", path("linked.fli"), path("out")});
+  ASSERT_EQ(decoded.status, kExitOk) << decoded.err;
+
+  EXPECT_EQ(contentOf(path("elsewhere.txt")), "keep");
+  EXPECT_EQ(contentOf(path("hard.txt")), "keep too");
+  for (const char* name : {"out/0001.png", "out/0002.png"}) {
+    EXPECT_FALSE(fs::is_symlink(dir / name)) << name;
+    EXPECT_EQ(fs::hard_link_count(dir / name), 1u) << name;
+  }
+  EXPECT_EQ(readIndexedPng(dir / "out/0002.png").pixels, frames[1].pixels);
 }
 
 TEST(IndexedPngTest, SixBitLevelsSurviveTheEightBitPalette) {

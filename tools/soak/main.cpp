@@ -14,10 +14,12 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "host/options.hpp"
 #include "soak/animation_tree.hpp"
+#include "soak/command_line.hpp"
 #include "soak/save_folder_guard.hpp"
 #include "soak/soak.hpp"
 #include "soak/system_figures.hpp"
@@ -25,6 +27,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using wtp1::soak::CommandLine;
 using wtp1::soak::SoakFault;
 using wtp1::soak::SoakProgress;
 using wtp1::soak::SoakReport;
@@ -33,56 +36,6 @@ using wtp1::soak::SoakSettings;
 constexpr int kFault = 1;
 constexpr int kBadCommandLine = 2;
 constexpr auto kStallLimit = std::chrono::seconds(60);
-
-struct CommandLine {
-  SoakSettings settings;
-  std::optional<fs::path> saveFolder;
-  bool keep = false;
-  bool log = false;
-};
-
-constexpr std::string_view kUsage =
-    "usage: wtp1-soak [--seed N] [--hours H] [--game-dir DIR] [--save-dir DIR] [--drive L=DIR]\n"
-    "                 [--keep] [--log]\n"
-    "  --seed N       the random player's seed (default 1)\n"
-    "  --hours H      virtual hours to play (default 4; fractions allowed)\n"
-    "  --game-dir DIR the game folder (default: the build's game folder)\n"
-    "  --save-dir DIR the save folder (default: in the soak's temporary folder)\n"
-    "  --drive L=DIR  one more drive for the folder search (repeatable); E: is the soak's own\n"
-    "  --keep         keep the temporary folder, which is removed after a soak without fault\n"
-    "  --log          print every program start and every screen entered\n";
-
-std::optional<CommandLine> parse(const std::vector<std::string_view>& args) {
-  CommandLine line;
-  line.settings.gameFolder = WTP1_GAME_DIR;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string_view arg = args[i];
-    const bool hasValue = i + 1 < args.size();
-    try {
-      if (arg == "--seed" && hasValue) {
-        line.settings.seed = std::stoull(std::string(args[++i]));
-      } else if (arg == "--hours" && hasValue) {
-        line.settings.hours = std::stod(std::string(args[++i]));
-        if (!(line.settings.hours > 0 && line.settings.hours < 10'000)) return std::nullopt;
-      } else if (arg == "--game-dir" && hasValue) {
-        line.settings.gameFolder = args[++i];
-      } else if (arg == "--save-dir" && hasValue) {
-        line.saveFolder = args[++i];
-      } else if (arg == "--drive" && hasValue) {
-        line.settings.drives.push_back(wtp1::host::parseDrive(args[++i]));
-      } else if (arg == "--keep") {
-        line.keep = true;
-      } else if (arg == "--log") {
-        line.log = true;
-      } else {
-        return std::nullopt;
-      }
-    } catch (const std::exception&) {
-      return std::nullopt;  // a number that is none
-    }
-  }
-  return line;
-}
 
 // A signal handler can only reach static storage: the start of its message is kept ready here,
 // and the progress it reads lives there too.
@@ -251,19 +204,18 @@ int soak(CommandLine& line) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
-  for (const std::string_view arg : args) {
-    if (arg == "--help") {
-      std::cout << kUsage;
-      return 0;
-    }
-  }
-  std::optional<CommandLine> line = parse(args);
-  if (!line) {
-    std::cerr << kUsage;
+  auto parsed = wtp1::soak::parseCommandLine(args, WTP1_GAME_DIR);
+  if (const auto* problem = std::get_if<std::string>(&parsed)) {
+    std::fprintf(stderr, "wtp1-soak: %s\n", problem->c_str());
     return kBadCommandLine;
   }
+  CommandLine& line = std::get<CommandLine>(parsed);
+  if (line.help) {
+    std::cout << wtp1::soak::kSoakUsage;
+    return 0;
+  }
   try {
-    return soak(*line);
+    return soak(line);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "wtp1-soak: %s\n", e.what());
     return kFault;

@@ -1,19 +1,22 @@
 #include "wtpfli/commands.hpp"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
+#include <variant>
 
+#include "fli/fli_file.hpp"
 #include "wtpfli/decode.hpp"
 #include "wtpfli/export.hpp"
 #include "wtpfli/import.hpp"
 #include "wtpfli/indexed_png.hpp"
+#include "wtpfli/pending_file.hpp"
 
 namespace wtp1::fli {
 namespace {
@@ -70,35 +73,45 @@ bool parseNumber(std::string_view text, unsigned long max, unsigned long& value)
   return error == std::errc() && end == text.data() + text.size() && value <= max;
 }
 
-std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& path) {
-  if (std::filesystem::is_directory(path)) throw std::runtime_error(path.string() + ": a folder");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error(path.string() + ": cannot open");
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-  if (in.bad()) throw std::runtime_error(path.string() + ": cannot read");
-  return bytes;
-}
-
+// A PendingFile: an existing target is replaced, never written through a link.
 void writeWholeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    if (out.flush()) return;
-  }
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
-  throw std::runtime_error(path.string() + ": cannot write");
+  PendingFile pending(path, true);
+  pending.write(bytes);
+  pending.commit();
 }
 
 int usageError(std::ostream& err, std::string_view problem) {
-  err << "wtpfli: " << problem << "\n" << kSynopsis;
+  err << "wtpfli: " << problem << " (wtpfli --help shows the usage)\n";
   return kExitBadUsage;
 }
 
+// The words after a command: its files, and the options of `valueOptions` with their values,
+// each at most once; the problem when they are not.
+struct CommandWords {
+  std::vector<std::string_view> files;
+  std::map<std::string_view, std::string_view> values;
+};
+
+std::variant<CommandWords, std::string> splitWords(std::span<const std::string_view> args,
+                                                   std::span<const std::string_view> valueOptions) {
+  CommandWords words;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view word = args[i];
+    if (!word.starts_with("--")) {
+      words.files.push_back(word);
+      continue;
+    }
+    if (std::find(valueOptions.begin(), valueOptions.end(), word) == valueOptions.end()) {
+      return "unknown option " + std::string(word);
+    }
+    if (i + 1 >= args.size()) return std::string(word) + " needs a value";
+    if (!words.values.emplace(word, args[++i]).second) return std::string(word) + " is given twice";
+  }
+  return words;
+}
+
 int runInfo(const std::filesystem::path& file, std::ostream& out, std::ostream& err) {
-  const FliInfo info = inspectFli(readWholeFile(file));
+  const FliInfo info = inspectFli(readFliFile(file));
   out << file.string() << "\n" << describeFli(info);
   if (info.accepted) return kExitOk;
   err << "wtpfli: " << file.string() << ": the game's player refuses it: " << info.reason << "\n";
@@ -106,17 +119,21 @@ int runInfo(const std::filesystem::path& file, std::ostream& out, std::ostream& 
 }
 
 int runEncode(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
-  if (args.size() != 2 && args.size() != 4) return usageError(err, "encode takes IN_DIR OUT.FLI");
+  constexpr std::array<std::string_view, 1> kOptions = {"--speed"};
+  const auto split = splitWords(args, kOptions);
+  if (const auto* problem = std::get_if<std::string>(&split)) return usageError(err, *problem);
+  const CommandWords& words = std::get<CommandWords>(split);
+  if (words.files.size() != 2) return usageError(err, "encode takes IN_DIR OUT.FLI");
   EncodeOptions options;
-  if (args.size() == 4) {
-    unsigned long speed = 0;
-    if (args[2] != "--speed" || !parseNumber(args[3], 0xFFFF, speed)) {
-      return usageError(err, "encode takes only --speed JIFFIES (0..65535) after its files");
+  if (const auto speed = words.values.find("--speed"); speed != words.values.end()) {
+    unsigned long value = 0;
+    if (!parseNumber(speed->second, 0xFFFF, value)) {
+      return usageError(err, "--speed wants a whole number from 0 to 65535");
     }
-    options.speed = static_cast<std::uint16_t>(speed);
+    options.speed = static_cast<std::uint16_t>(value);
   }
-  const std::filesystem::path folder(args[0]);
-  const std::filesystem::path target(args[1]);
+  const std::filesystem::path folder(words.files[0]);
+  const std::filesystem::path target(words.files[1]);
   const auto frames = readFrameFolder(folder);
   const auto bytes = encodeFli(frames, options);
   writeWholeFile(target, bytes);
@@ -125,24 +142,38 @@ int runEncode(std::span<const std::string_view> args, std::ostream& out, std::os
   return kExitOk;
 }
 
-int runDecode(std::span<const std::string_view> args, std::ostream& err) {
-  if (args.size() != 2 && args.size() != 4) return usageError(err, "decode takes FILE OUT_DIR");
-  unsigned long frames = 0;
-  if (args.size() == 4 && (args[2] != "--frames" || !parseNumber(args[3], 0xFFFF, frames))) {
-    return usageError(err, "decode takes only --frames N after its files");
-  }
-  const std::filesystem::path outDir(args[1]);
+void makeOutputFolder(const std::filesystem::path& folder) {
   std::error_code ec;
-  std::filesystem::create_directories(outDir, ec);
-  const DecodeResult result =
-      decodeWithPlayer(std::filesystem::path(args[0]), static_cast<int>(frames),
-                       [&outDir](int number, const IndexedFrame& frame) {
-                         char name[16];
-                         std::snprintf(name, sizeof name, "%04d.png", number);
-                         writeIndexedPng(outDir / name, frame);
-                       });
+  std::filesystem::create_directories(folder, ec);
+  if (!std::filesystem::is_directory(folder)) {
+    throw std::runtime_error(folder.string() + ": cannot make the folder" +
+                             (ec ? " (" + ec.message() + ")" : std::string(" (a file is there)")));
+  }
+}
+
+int runDecode(std::span<const std::string_view> args, std::ostream& err) {
+  constexpr std::array<std::string_view, 1> kOptions = {"--frames"};
+  const auto split = splitWords(args, kOptions);
+  if (const auto* problem = std::get_if<std::string>(&split)) return usageError(err, *problem);
+  const CommandWords& words = std::get<CommandWords>(split);
+  if (words.files.size() != 2) return usageError(err, "decode takes FILE OUT_DIR");
+  unsigned long frames = 0;
+  if (const auto given = words.values.find("--frames"); given != words.values.end()) {
+    if (!parseNumber(given->second, 0xFFFF, frames) || frames == 0) {
+      return usageError(err, "--frames wants a whole number from 1 to 65535");
+    }
+  }
+  const std::filesystem::path source(words.files[0]);
+  const std::filesystem::path outDir(words.files[1]);
+  const DecodeResult result = decodeWithPlayer(
+      source, static_cast<int>(frames), [&outDir](int number, const IndexedFrame& frame) {
+        if (number == 1) makeOutputFolder(outDir);
+        char name[16];
+        std::snprintf(name, sizeof name, "%04d.png", number);
+        writeIndexedPng(outDir / name, frame);
+      });
   if (!result.complete) {
-    err << "wtpfli: " << args[0] << ": " << result.reason << " (" << result.framesDecoded
+    err << "wtpfli: " << source.string() << ": " << result.reason << " (" << result.framesDecoded
         << " frames decoded before)\n";
     return kExitFailed;
   }
@@ -186,6 +217,9 @@ std::vector<IndexedFrame> readFrameFolder(const std::filesystem::path& folder) {
     unsigned long number = 0;
     if (name.size() == 8 && (name.ends_with(".png") || name.ends_with(".PNG")) &&
         parseNumber(std::string_view(name).substr(0, 4), 9999, number)) {
+      // A pipe or a device by that name would be waited on or read without end.
+      if (!entry.is_regular_file())
+        throw std::runtime_error(entry.path().string() + ": no regular file");
       numbered[number] = entry.path();
     }
   }

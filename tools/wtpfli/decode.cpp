@@ -1,7 +1,5 @@
 #include "wtpfli/decode.hpp"
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -9,6 +7,7 @@
 #include "engine/menu_state.hpp"
 #include "engine/play_state.hpp"
 #include "fli/fli_examine.hpp"
+#include "fli/fli_file.hpp"
 #include "media/fli_player.hpp"
 #include "platform/pc.hpp"
 #include "text/draw_context.hpp"
@@ -18,12 +17,6 @@ namespace wtp1::fli {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::uint8_t> readWhole(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + file.string());
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The file as the DOS layer names it on a drive of its own folder.
 std::optional<std::string> dosNameOf(platform::Dos& dos, const fs::path& file) {
@@ -60,7 +53,7 @@ int firstBadFrame(const FliInfo& info) {
 }  // namespace
 
 DecodeResult decodeWithPlayer(const fs::path& file, int maxFrames, const FrameSink& sink) {
-  const std::vector<std::uint8_t> bytes = readWhole(file);
+  const std::vector<std::uint8_t> bytes = readFliFile(file);
   const FliInfo info = inspectFli(bytes);
 
   platform::VirtualClock clock;

@@ -11,6 +11,7 @@ extern "C" {
 #include <vector>
 
 #include "fli/fli_examine.hpp"
+#include "fli/fli_file.hpp"
 #include "wtpfli/av_handles.hpp"
 #include "wtpfli/decode.hpp"
 #include "wtpfli/indexed_png.hpp"
@@ -55,9 +56,8 @@ std::vector<IndexedFrame> onePass(const fs::path& file) {
 }
 
 std::uint16_t headerSpeed(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::vector<std::uint8_t> header(kFileHeaderBytes);
-  in.read(reinterpret_cast<char*>(header.data()), static_cast<std::streamsize>(header.size()));
+  std::vector<std::uint8_t> header = readFliFile(file);
+  header.resize(kFileHeaderBytes);
   return inspectFli(header).speed;
 }
 

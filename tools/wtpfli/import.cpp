@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -81,15 +82,21 @@ std::variant<ImportOptions, std::string> parseImportOptions(
     std::span<const std::string_view> args) {
   ImportOptions options;
   std::vector<std::string_view> files;
+  std::set<std::string_view> given;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view word = args[i];
     const bool hasValue = i + 1 < args.size();
+    const bool takesValue = word == "--fit" || word == "--start" || word == "--length" ||
+                            word == "--dither" || word == "--keep";
+    if (takesValue && !given.insert(word).second) return std::string(word) + " is given twice";
     if (word == "--force") {
       options.force = true;
     } else if (word == "--quiet") {
       options.quiet = true;
-    } else if (word == "--fit" && hasValue && (args[i + 1] == "crop" || args[i + 1] == "pad")) {
-      options.fit = args[++i] == "crop" ? Fit::crop : Fit::pad;
+    } else if (word == "--fit" && hasValue) {
+      const std::string_view fit = args[++i];
+      if (fit != "crop" && fit != "pad") return "--fit takes crop or pad";
+      options.fit = fit == "crop" ? Fit::crop : Fit::pad;
     } else if (word == "--start" && hasValue) {
       const auto value = parseSeconds(args[++i], 0, 1e7);
       if (!value) return "--start takes SECONDS (0 or more)";

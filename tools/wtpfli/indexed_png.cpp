@@ -1,9 +1,13 @@
 #include "wtpfli/indexed_png.hpp"
 
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -17,6 +21,23 @@ using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 File openFile(const std::filesystem::path& path, const char* mode) {
   File file(std::fopen(path.c_str(), mode), std::fclose);
   if (!file) throw std::runtime_error(path.string() + ": cannot open");
+  return file;
+}
+
+// The name is replaced, never written through: a link there, symbolic or hard, keeps what it
+// leads to, and a link put there meanwhile makes the creation fail instead of being followed.
+File createFresh(const std::filesystem::path& path) {
+  const std::string name = path.string();
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    throw std::runtime_error(name + ": cannot replace it (" + std::strerror(errno) + ")");
+  }
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) throw std::runtime_error(name + ": cannot create (" + std::strerror(errno) + ")");
+  File file(::fdopen(fd, "wb"), std::fclose);
+  if (!file) {
+    ::close(fd);
+    throw std::runtime_error(name + ": cannot create");
+  }
   return file;
 }
 
@@ -96,7 +117,7 @@ IndexedFrame readIndexedPng(const std::filesystem::path& path) {
 
 void writeIndexedPng(const std::filesystem::path& path, const IndexedFrame& frame) {
   if (frame.pixels.size() != kPixelCount) throw std::runtime_error("frame is not 320x200");
-  const File file = openFile(path, "wb");
+  const File file = createFresh(path);
   const std::string name = path.string();
   PngErrors errors;
   WriteStructs s;

@@ -19,7 +19,8 @@ constexpr std::uint8_t eightBitFromSix(std::uint8_t v) {
 // 320x200. Palette PNGs of 1, 2 or 4 bits are widened; missing palette entries are black.
 IndexedFrame readIndexedPng(const std::filesystem::path& file);
 
-// Writes an 8-bit palette PNG with all 256 entries; throws std::runtime_error on failure.
+// Writes an 8-bit palette PNG with all 256 entries as a new file in place of whatever had the
+// name, a link included (never followed); throws std::runtime_error on failure.
 void writeIndexedPng(const std::filesystem::path& file, const IndexedFrame& frame);
 
 }  // namespace wtp1::fli

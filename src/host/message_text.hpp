@@ -1,0 +1,16 @@
+#pragma once
+// Text the user gave, echoed in a one-line message: control bytes shown, long text cut short.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace wtp1::host {
+
+// Bytes of the text echoed before it is cut.
+inline constexpr std::size_t kEchoedBytes = 40;
+
+// 'TEXT' in single quotes; control bytes as \xNN; beyond kEchoedBytes cut at a character's
+// start, with "..." and the whole length: '1111...' (100000 bytes).
+std::string echoed(std::string_view text);
+
+}  // namespace wtp1::host
