@@ -1,9 +1,5 @@
 #include "host/script.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -12,6 +8,7 @@
 #include <map>
 
 #include "host/message_text.hpp"
+#include "platform/host_file.hpp"
 #include "platform/scancodes.hpp"
 
 namespace wtp1::host {
@@ -157,45 +154,24 @@ std::string cannotRead(const std::filesystem::path& file, const std::string& why
   return "cannot read the script " + echoed(file.string()) + ": " + why;
 }
 
-std::string kindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISFIFO(mode)) return "a pipe";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "no plain file";
+std::string whyNotRead(const platform::HostFileError& e) {
+  switch (e.reason) {
+    case platform::HostFileError::Reason::notRegular:
+      return std::string("it is ") + e.what();
+    case platform::HostFileError::Reason::tooLarge:
+      return "it is larger than " + std::to_string(kMaxScriptBytes) + " bytes";
+    default:
+      return e.what();
+  }
 }
 
-struct FdCloser {
-  int fd;
-  ~FdCloser() { ::close(fd); }
-};
-
-// Regular files only, so a folder, a device or a pipe is refused before anything is read;
-// a file that grows while it is read still stops at the limit.
 std::string readScriptFile(const std::filesystem::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) throw ScriptError(0, cannotRead(file, std::strerror(errno)));
-  const FdCloser closer{fd};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) throw ScriptError(0, cannotRead(file, std::strerror(errno)));
-  if (!S_ISREG(info.st_mode))
-    throw ScriptError(0, cannotRead(file, "it is " + kindOf(info.st_mode)));
-  const std::string tooLarge = "it is larger than " + std::to_string(kMaxScriptBytes) + " bytes";
-  if (static_cast<std::uintmax_t>(info.st_size) > kMaxScriptBytes) {
-    throw ScriptError(0, cannotRead(file, tooLarge));
+  try {
+    const std::vector<std::uint8_t> bytes = platform::readRegularFile(file, kMaxScriptBytes);
+    return std::string(bytes.begin(), bytes.end());
+  } catch (const platform::HostFileError& e) {
+    throw ScriptError(0, cannotRead(file, whyNotRead(e)));
   }
-  std::string text(kMaxScriptBytes + 1, '\0');
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw ScriptError(0, cannotRead(file, std::strerror(errno)));
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  if (done > kMaxScriptBytes) throw ScriptError(0, cannotRead(file, tooLarge));
-  text.resize(done);
-  return text;
 }
 
 }  // namespace
