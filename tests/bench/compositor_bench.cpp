@@ -2,24 +2,18 @@
 // pointer, and, in number help, 48 two-digit numbers; and one frame of the end picture.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <numeric>
 
 #include "display/display.hpp"
 #include "engine/compositor.hpp"
 #include "engine/end_picture.hpp"
-#include "engine/engine_context.hpp"
-#include "platform/audio.hpp"
-#include "platform/clock.hpp"
-#include "platform/pc.hpp"
-#include "support/pc_config.hpp"
+#include "support/engine_rig.hpp"
 
 namespace wtp1::engine {
 namespace {
 
-struct Rig {
+struct Rig : test::EngineRig {
   Rig() {
-    display.SetPlanarMode();
     pc.vga.outWord(platform::Vga::kSequencerIndexPort, 0x0F02);
     for (std::uint16_t offset = 0; offset < 16'000; ++offset) {
       pc.vga.writeMemory(static_cast<std::uint16_t>(display::kWorkPage + offset),
@@ -27,21 +21,6 @@ struct Rig {
     }
     std::iota(perm.rbegin(), perm.rend(), std::int16_t{0});
   }
-  static platform::PcConfig config() {
-    const auto folder = std::filesystem::temp_directory_path();
-    return test::quietPcConfig(folder, folder);
-  }
-
-  platform::VirtualClock clock;
-  platform::NullAudioOutput audio;
-  platform::Pc pc{clock, config(), audio};
-  display::Display display{pc.vga, pc.timer()};
-  text::DrawContext draw;
-  PlayState play;
-  MenuState menu;
-  text::TextRenderer text{pc.vga, draw};
-  media::NameRecord name{};
-  EngineContext engine{pc, text, draw, play, menu, name};
   TilePermutation perm{};
   std::int16_t command = 0;
   std::int16_t pageFlag = 0;

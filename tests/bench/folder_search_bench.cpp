@@ -1,7 +1,6 @@
 // A search for animations over a drive of 10,100 folders (100 with 100 each), on the real
 // clock: the walk's time is its own work only, for the player waits while it runs.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include "platform/audio.hpp"
 #include "platform/clock.hpp"
 #include "support/pc_config.hpp"
+#include "support/temp_folder.hpp"
 
 namespace wtp1::game {
 namespace {
@@ -27,9 +27,7 @@ std::string numbered(char letter, int i) {
 
 // D: holds the folders and no animation, so the walk crosses all of them before C:\ANIM.
 struct ManyFolders {
-  ManyFolders()
-      : root(fs::temp_directory_path() / ("wtp1-bench-search-" + std::to_string(getpid()))) {
-    fs::remove_all(root);
+  ManyFolders() {
     for (int i = 0; i < 100; ++i)
       for (int j = 0; j < 100; ++j)
         fs::create_directories(root / "D" / numbered('A', i) / numbered('B', j));
@@ -39,11 +37,9 @@ struct ManyFolders {
     // stamps and reads folders changed within the last seconds anew.
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
   }
-  ~ManyFolders() { fs::remove_all(root); }
-  ManyFolders(const ManyFolders&) = delete;
-  ManyFolders& operator=(const ManyFolders&) = delete;
 
-  fs::path root;
+  test::TempFolder folder{"wtp1-bench-search", test::TempFolder::Start::Empty};
+  const fs::path root = folder.root();
 };
 
 void BM_FolderSearchOverTenThousandFolders(benchmark::State& state) {

@@ -2,43 +2,20 @@
 // check), and of a frame that turns the drum; virtual time, so the polls cost no waiting.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-
-#include "display/display.hpp"
 #include "engine/puzzle_menu.hpp"
-#include "platform/audio.hpp"
-#include "platform/clock.hpp"
-#include "platform/pc.hpp"
-#include "support/pc_config.hpp"
+#include "support/engine_rig.hpp"
 
 namespace wtp1::engine {
 namespace {
 
-platform::PcConfig benchConfig() {
-  const auto folder = std::filesystem::temp_directory_path();
-  return test::quietPcConfig(folder, folder / "save");
-}
-
-struct Rig {
-  explicit Rig(std::int16_t page) : pc(clock, benchConfig(), audio) {
-    display.SetPlanarMode();
+struct Rig : test::EngineRig {
+  explicit Rig(std::int16_t page) {
     draw.fgColour = draw.bgColour = 77;
     constexpr char kName[] = "NIM\\KATZE.FLI\0  12\0\0!";
     for (std::size_t i = 0; i < name.size(); ++i) name[i] = static_cast<std::uint8_t>(kName[i]);
     std::int16_t command = page;
     PuzzleMenu(engine, command);
   }
-
-  platform::VirtualClock clock;
-  platform::NullAudioOutput audio;
-  platform::Pc pc;
-  display::Display display{pc.vga, pc.timer()};
-  text::DrawContext draw;
-  PlayState play;
-  MenuState menu;
-  text::TextRenderer text{pc.vga, draw};
-  media::NameRecord name{};
-  EngineContext engine{pc, text, draw, play, menu, name};
 };
 
 void BM_PuzzleMenuFrame(benchmark::State& state) {

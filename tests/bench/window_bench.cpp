@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "host/window_host.hpp"
+#include "support/temp_folder.hpp"
 
 namespace {
 
@@ -16,10 +17,10 @@ void presentPlanarPage(benchmark::State& state, bool changeEachTime) {
   platform::VirtualClock clock;
   platform::NullAudioOutput audio;
   platform::PcConfig config;
-  const auto dir = std::filesystem::temp_directory_path();
-  config.dos.drives['C'] = dir;
-  config.dos.gameFolder = dir;
-  config.dos.saveFolder = dir / "wtp1-bench-save";
+  const test::TempFolder folder{"wtp1-bench-window", test::TempFolder::Start::Empty};
+  config.dos.drives['C'] = folder.root();
+  config.dos.gameFolder = folder.root();
+  config.dos.saveFolder = folder.root() / "save";
   platform::Pc pc(clock, config, audio);
   pc.vga.setMode(platform::VideoMode::graphics320x200);
   for (int i = 0; i < 16000; ++i)

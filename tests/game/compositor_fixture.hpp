@@ -2,35 +2,19 @@
 // The puzzle engine on a stand-in PC over virtual time, with helpers to read pages, paint the
 // work page and act on the input at a chosen moment.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <numeric>
-#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "display/display.hpp"
 #include "engine/compositor.hpp"
-#include "engine/engine_context.hpp"
-#include "platform/audio.hpp"
-#include "platform/clock.hpp"
 #include "platform/fonts.hpp"
-#include "platform/pc.hpp"
-#include "support/pc_config.hpp"
-#include "support/temp_folder.hpp"
+#include "support/engine_rig.hpp"
 
 namespace wtp1::engine::testing {
-
-namespace fs = std::filesystem;
-
-class TempFolder : public ::wtp1::test::TempFolder {
- public:
-  TempFolder() : ::wtp1::test::TempFolder("wtp1-engine") {}
-};
 
 // Runs an action once virtual time has reached a moment: a button or key let go while the code
 // under test waits for it.
@@ -57,12 +41,11 @@ class ActionAt final : public platform::HostHooks {
   std::function<void()> action_;
 };
 
-class EngineTest : public ::testing::Test {
+class EngineTest : public ::testing::Test, protected test::EngineRig {
  protected:
   static constexpr std::uint8_t kInk = 201;  // fgColour; no painted picture uses it
 
   EngineTest() {
-    display.SetPlanarMode();
     draw.fgColour = draw.bgColour = kInk;
     pc.machine.setHost(&hooks);
   }
@@ -153,26 +136,10 @@ class EngineTest : public ::testing::Test {
     return ::testing::AssertionSuccess();
   }
 
-  TempFolder folder;
-  platform::VirtualClock clock;
-  platform::NullAudioOutput audio;
-  platform::Pc pc{clock, config(folder.root()), audio};
-  display::Display display{pc.vga, pc.timer()};
-  text::DrawContext draw;
-  PlayState play;
-  MenuState menu;
-  text::TextRenderer text{pc.vga, draw};
-  media::NameRecord name{};
-  EngineContext engine{pc, text, draw, play, menu, name};
   ActionAt hooks;
 
   std::int16_t command = 0;
   std::int16_t pageFlag = 0;
-
- private:
-  static platform::PcConfig config(const fs::path& root) {
-    return test::quietPcConfig(root, root / "save");
-  }
 };
 
 }  // namespace wtp1::engine::testing

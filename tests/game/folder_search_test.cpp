@@ -1,11 +1,12 @@
 #include "main/folder_search.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
+
+#include "support/temp_folder.hpp"
 
 namespace wtp1::game {
 namespace {
@@ -14,16 +15,9 @@ namespace fs = std::filesystem;
 
 class FolderSearchTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("wtp1-search-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-  }
   void TearDown() override {
     game_.reset();
     pc_.reset();
-    fs::remove_all(root_);
   }
 
   // Files named relative to a drive folder, e.g. {'C', "A/B/X.FLI"}; folders end with '/'.
@@ -61,7 +55,8 @@ class FolderSearchTest : public ::testing::Test {
     return game_->state.animFolder;
   }
 
-  fs::path root_;
+  test::TempFolder folder_{"wtp1-search", test::TempFolder::Start::Empty};
+  const fs::path root_ = folder_.root();
   platform::VirtualClock clock_;
   platform::NullAudioOutput audio_;
   std::unique_ptr<platform::Pc> pc_;

@@ -2,7 +2,6 @@
 // A whole game record over a stand-in PC whose drives are folders made for the test, and a
 // host that types keys on the virtual clock while the game waits for them.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +19,7 @@
 #include "main/game.hpp"
 #include "platform/program_end.hpp"
 #include "platform/scancodes.hpp"
+#include "support/temp_folder.hpp"
 
 namespace wtp1::test {
 
@@ -108,19 +108,12 @@ inline void typeText(KeyFeeder& feeder, std::string_view text) {
 
 class GameFixture : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("wtp1-game-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "C");
-  }
+  void SetUp() override { fs::create_directories(root_ / "C"); }
   void TearDown() override {
     if (pc_) pc_->machine.setHost(nullptr);
     game_.reset();
     feeder_.reset();
     pc_.reset();
-    fs::remove_all(root_);
   }
 
   void file(char drive, const std::string& path) {
@@ -170,7 +163,8 @@ class GameFixture : public ::testing::Test {
         static_cast<std::size_t>(x & 3))[static_cast<std::size_t>(y * 80 + x / 4)];
   }
 
-  fs::path root_;
+  test::TempFolder folder_{"wtp1-game", test::TempFolder::Start::Empty};
+  const fs::path root_ = folder_.root();
   std::set<char> drives_;
   platform::VirtualClock clock_;
   platform::NullAudioOutput audio_;

@@ -1,11 +1,12 @@
 #include "hiscore/hiscore_file.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "support/temp_folder.hpp"
 
 namespace wtp1::hiscore {
 namespace {
@@ -15,18 +16,10 @@ namespace fs = std::filesystem;
 class HiscoreFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("wtp1-hiscore-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
     fs::create_directories(root_ / "game");
     dos_ = std::make_unique<platform::Dos>(config());
   }
-  void TearDown() override {
-    dos_.reset();
-    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(root_);
-  }
+  void TearDown() override { dos_.reset(); }
   platform::DosConfig config() const {
     platform::DosConfig c;
     c.drives['C'] = root_ / "game";
@@ -58,7 +51,8 @@ class HiscoreFileTest : public ::testing::Test {
     return true;
   }
 
-  fs::path root_;
+  test::TempFolder folder_{"wtp1-hiscore", test::TempFolder::Start::Empty};
+  const fs::path root_ = folder_.root();
   std::unique_ptr<platform::Dos> dos_;
   HiscoreTable table;
   HiscoreFileState state;

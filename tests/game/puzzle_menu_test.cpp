@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string_view>
@@ -10,11 +9,9 @@
 
 #include "display/display.hpp"
 #include "engine/puzzle_menu_settings.hpp"
-#include "platform/audio.hpp"
-#include "platform/clock.hpp"
 #include "platform/fonts.hpp"
 #include "platform/scancodes.hpp"
-#include "support/pc_config.hpp"
+#include "support/engine_rig.hpp"
 
 namespace wtp1::engine {
 namespace {
@@ -69,11 +66,6 @@ class ScriptedHost final : public platform::HostHooks {
   bool guardFired_ = false;
 };
 
-platform::PcConfig testConfig() {
-  const auto folder = std::filesystem::temp_directory_path();
-  return test::quietPcConfig(folder, folder / "save");
-}
-
 media::NameRecord nameRecordOf(std::string_view bytes) {
   media::NameRecord r{};
   for (std::size_t i = 0; i < bytes.size() && i < r.size(); ++i) {
@@ -85,10 +77,9 @@ media::NameRecord nameRecordOf(std::string_view bytes) {
 // The animation C:\ANIM\KATZE.FLI, number 12, as the player keeps it.
 constexpr std::string_view kKatze{"NIM\\KATZE.FLI\0  12\0\0!", 21};
 
-class PuzzleMenuTest : public ::testing::Test {
+class PuzzleMenuTest : public ::testing::Test, protected test::EngineRig {
  protected:
-  PuzzleMenuTest() : pc(clock, testConfig(), audio), host(pc) {
-    display.SetPlanarMode();
+  PuzzleMenuTest() : host(pc) {
     draw.fgColour = draw.bgColour = kInk;
     name = nameRecordOf(kKatze);
     pc.machine.setHost(&host);
@@ -164,17 +155,7 @@ class PuzzleMenuTest : public ::testing::Test {
     return out;
   }
 
-  platform::VirtualClock clock;
-  platform::NullAudioOutput audio;
-  platform::Pc pc;
   ScriptedHost host;
-  display::Display display{pc.vga, pc.timer()};
-  text::DrawContext draw;
-  PlayState play;
-  MenuState menu;
-  text::TextRenderer text{pc.vga, draw};
-  media::NameRecord name{};
-  EngineContext engine{pc, text, draw, play, menu, name};
 };
 
 // ---------------------------------------------------------------- the drum of pages 1 and 2

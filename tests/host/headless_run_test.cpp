@@ -12,6 +12,7 @@
 #include "host/png_support.hpp"
 #include "host/run.hpp"
 #include "platform/vga.hpp"
+#include "support/temp_folder.hpp"
 
 namespace wtp1::host {
 namespace {
@@ -20,15 +21,6 @@ namespace fs = std::filesystem;
 
 class HeadlessRunTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("wtp1-headless-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   int run(const std::string& script, std::vector<std::string> extra = {}) {
     const fs::path scriptFile = dir_ / "script.txt";
     std::ofstream(scriptFile) << script;
@@ -42,7 +34,8 @@ class HeadlessRunTest : public ::testing::Test {
     return runHost(static_cast<int>(argv.size()), argv.data(), runPlatformDemo);
   }
 
-  fs::path dir_;
+  test::TempFolder folder_{"wtp1-headless", test::TempFolder::Start::Empty};
+  const fs::path dir_ = folder_.root();
 };
 
 TEST_F(HeadlessRunTest, SnapCapturesThePictureIndexByIndexWithTheDacAsPalette) {

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "support/temp_folder.hpp"
+
 namespace wtp1::host {
 namespace {
 
@@ -11,17 +13,17 @@ using platform::kPitPerTick;
 
 class ScriptPlayerTest : public ::testing::Test {
  protected:
-  ScriptPlayerTest() : pc(clock, config(), audio) {}
+  ScriptPlayerTest() : pc(clock, config(folder.root()), audio) {}
 
-  static platform::PcConfig config() {
+  static platform::PcConfig config(const std::filesystem::path& dir) {
     platform::PcConfig c;
-    const auto dir = std::filesystem::temp_directory_path();
     c.dos.drives['C'] = dir;
     c.dos.gameFolder = dir;
-    c.dos.saveFolder = dir / "wtp1-script-player-save";
+    c.dos.saveFolder = dir / "save";
     return c;
   }
 
+  test::TempFolder folder{"wtp1-script-player", test::TempFolder::Start::Empty};
   platform::VirtualClock clock;
   platform::NullAudioOutput audio;
   platform::Pc pc;

@@ -1,7 +1,6 @@
 #include "host/whole_game_support.hpp"
 
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -21,24 +20,8 @@ namespace wtp1::host {
 
 namespace fs = std::filesystem;
 
-void WholeGameTest::SetUp() {
-  dir_ =
-      fs::temp_directory_path() / ("wtp1-whole-" + std::to_string(::getpid()) + "-" +
-                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  fs::remove_all(dir_);
-  fs::create_directories(dir_);
-  saveDir_ = dir_ / "save";
-}
-
 void WholeGameTest::TearDown() {
-  if (std::getenv("WTP1_KEEP_TEST_FILES") != nullptr) return;
-  // A test may have left folders without write permission behind.
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(dir_, ec);
-       it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-  }
-  fs::remove_all(dir_, ec);
+  if (std::getenv("WTP1_KEEP_TEST_FILES") != nullptr) folder_.keep();
 }
 
 int WholeGameTest::play(const std::string& script, const std::string& options) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/png_support.hpp"
+#include "support/temp_folder.hpp"
 
 namespace wtp1::host {
 
@@ -21,7 +22,6 @@ inline constexpr const char* kEmptyPlaceLine = "\"\xFB\",0\r";
 
 class WholeGameTest : public ::testing::Test {
  protected:
-  void SetUp() override;
   void TearDown() override;
 
   // Runs the game with the script; the exit code, or -1 when it did not exit by itself.
@@ -33,8 +33,12 @@ class WholeGameTest : public ::testing::Test {
 
   const std::filesystem::path& save() const { return saveDir_; }
 
-  std::filesystem::path dir_;
-  std::filesystem::path saveDir_;  // the run's --save-dir, dir_/save unless a test moves it
+  // Named after the test, to be found when kept.
+  test::TempFolder folder_{
+      "wtp1-whole-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()),
+      test::TempFolder::Start::Empty};
+  const std::filesystem::path dir_ = folder_.root();
+  std::filesystem::path saveDir_ = dir_ / "save";  // the run's --save-dir, unless a test moves it
 };
 
 std::string readText(const std::filesystem::path& file);

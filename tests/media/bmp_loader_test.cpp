@@ -99,11 +99,6 @@ Bytes bmpFile(const Header& h = {}) {
   return out;
 }
 
-class TempFolder : public ::wtp1::test::TempFolder {
- public:
-  TempFolder() : ::wtp1::test::TempFolder("wtp1-bmp") {}
-};
-
 constexpr std::uint8_t kGuardByte = 0xC3;
 constexpr std::size_t kGuardBytes = 32;
 
@@ -173,7 +168,7 @@ class BmpLoaderTest : public ::testing::Test {
     return test::quietPcConfig(folder.root(), folder.root() / "save");
   }
 
-  TempFolder folder;
+  test::TempFolder folder{"wtp1-bmp"};
   platform::VirtualClock clock;
   platform::NullAudioOutput audio;
   platform::Pc pc{clock, config(), audio};

@@ -109,11 +109,6 @@ inline Bytes fullPalette(const display::Palette& palette) {
   return out + Bytes(palette.begin(), palette.end());
 }
 
-class TempFolder : public ::wtp1::test::TempFolder {
- public:
-  TempFolder() : ::wtp1::test::TempFolder("wtp1-fli") {}
-};
-
 inline std::string animPathOf(std::string_view dosFile, int number) {
   std::string digits = std::to_string(number);
   std::string out{dosFile};
@@ -212,7 +207,7 @@ struct PlayerRig {
     return c;
   }
 
-  TempFolder folder;
+  test::TempFolder folder{"wtp1-fli"};
   platform::VirtualClock clock;
   platform::NullAudioOutput audio;
   platform::Pc pc{clock, config(), audio};

@@ -1,7 +1,6 @@
 #include "platform/audio.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "platform/pc_speaker.hpp"
+#include "support/temp_folder.hpp"
 
 namespace wtp1::platform {
 namespace {
@@ -106,14 +106,6 @@ TEST(AudioMixerTest, CannotMixItself) {
 
 class VirtualAudioOutputTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("wtp1-audio-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   static std::vector<std::uint8_t> samplesIn(const fs::path& wav) {
     std::ifstream in(wav, std::ios::binary);
     std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
@@ -121,7 +113,8 @@ class VirtualAudioOutputTest : public ::testing::Test {
     return {bytes.begin() + 44, bytes.end()};
   }
 
-  fs::path dir_;
+  test::TempFolder folder_{"wtp1-audio", test::TempFolder::Start::Empty};
+  const fs::path dir_ = folder_.root();
 };
 
 TEST_F(VirtualAudioOutputTest, PullsWhatIsDueWhetherRecordingOrNot) {

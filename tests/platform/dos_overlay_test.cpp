@@ -18,7 +18,6 @@ namespace {
 using dostest::dosErrorOf;
 using dostest::hostContents;
 using dostest::readWhole;
-using dostest::TempTree;
 using dostest::writeWhole;
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
@@ -48,7 +47,7 @@ class DosOverlayTest : public ::testing::Test {
 
   Names listing(std::string_view mask) { return dostest::listAll(dos(), mask); }
 
-  TempTree tree;
+  test::TempFolder tree{"wtp1-dos", test::TempFolder::Start::Empty};
   std::optional<Dos> dos_;
 };
 

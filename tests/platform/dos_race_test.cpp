@@ -20,7 +20,6 @@ namespace wtp1::platform {
 namespace {
 
 using dostest::hostContents;
-using dostest::TempTree;
 namespace fs = std::filesystem;
 
 constexpr int kOpens = 3000;  // of each kind below
@@ -154,7 +153,7 @@ class DosRaceTest : public ::testing::Test {
                 t.escapes);
   }
 
-  TempTree tree;
+  test::TempFolder tree{"wtp1-dos", test::TempFolder::Start::Empty};
 };
 
 TEST_F(DosRaceTest, ASwappingWriterNeverReachesOutsideTheDriveOrTheSaveFolder) {

@@ -1,7 +1,5 @@
 #pragma once
-// Throw-away host folders for the DOS layer's tests, and small helpers around them.
-#include <stdlib.h>
-
+// Small helpers for the DOS layer's tests on their throw-away host folders.
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -11,52 +9,16 @@
 #include <iterator>
 #include <memory>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/dos.hpp"
+#include "support/temp_folder.hpp"
 
 namespace wtp1::platform::dostest {
 
 namespace fs = std::filesystem;
-
-class TempTree {
- public:
-  TempTree() {
-    std::string name = (fs::temp_directory_path() / "wtp1-dos-XXXXXX").string();
-    if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root_ = name;
-  }
-  ~TempTree() {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  TempTree(const TempTree&) = delete;
-  TempTree& operator=(const TempTree&) = delete;
-
-  const fs::path& root() const { return root_; }
-  fs::path path(std::string_view relative) const { return root_ / relative; }
-
-  fs::path file(std::string_view relative, std::string_view content) const {
-    const fs::path p = path(relative);
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << content;
-    return p;
-  }
-  fs::path folder(std::string_view relative) const {
-    const fs::path p = path(relative);
-    fs::create_directories(p);
-    return p;
-  }
-  void link(std::string_view relative, const fs::path& target) const {
-    fs::create_symlink(target, path(relative));
-  }
-
- private:
-  fs::path root_;
-};
 
 // A clock for the DOS layer that can be put ahead, so that folders made a moment ago count as
 // long unchanged and their listings are kept.

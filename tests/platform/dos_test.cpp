@@ -19,7 +19,6 @@ namespace {
 using dostest::dosErrorOf;
 using dostest::hostContents;
 using dostest::readWhole;
-using dostest::TempTree;
 using dostest::writeWhole;
 namespace fs = std::filesystem;
 
@@ -63,7 +62,7 @@ class DosTest : public ::testing::Test {
     return dostest::listAll(dos(), mask, attributes);
   }
 
-  TempTree tree;
+  test::TempFolder tree{"wtp1-dos", test::TempFolder::Start::Empty};
   std::optional<Dos> dos_;
 };
 

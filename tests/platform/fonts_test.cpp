@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "platform/codepage.hpp"
+#include "support/temp_folder.hpp"
 
 namespace wtp1::platform {
 namespace {
@@ -293,18 +293,9 @@ class FontgenTest : public testing::Test {
     return bytes;
   }
 
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("wtp1_fontgen_" + std::to_string(::getpid()) + "_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    out_ = dir_ / "fonts.cpp";
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::filesystem::path dir_;
-  std::filesystem::path out_;
+  test::TempFolder folder_{"wtp1-fontgen", test::TempFolder::Start::Empty};
+  const std::filesystem::path dir_ = folder_.root();
+  const std::filesystem::path out_ = dir_ / "fonts.cpp";
 };
 
 TEST_F(FontgenTest, PlacesGlyphsThroughTheUnicodeTable) {

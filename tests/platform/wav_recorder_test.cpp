@@ -1,7 +1,6 @@
 #include "platform/wav_recorder.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -9,6 +8,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "support/temp_folder.hpp"
 
 namespace wtp1::platform {
 namespace {
@@ -62,15 +63,8 @@ void expectHeader(std::span<const std::uint8_t> wav, std::uint32_t samples) {
 
 class WavRecorderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("wtp1-wav-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path dir_;
+  test::TempFolder folder_{"wtp1-wav", test::TempFolder::Start::Empty};
+  const fs::path dir_ = folder_.root();
 };
 
 TEST_F(WavRecorderTest, AFinishedFileHasTheCanonicalHeaderAndTheSamples) {

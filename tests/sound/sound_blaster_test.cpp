@@ -235,7 +235,7 @@ class AudioPump final : public platform::HostHooks {
 };
 
 TEST(SoundBlasterRecordingTest, TheRecordingShowsWhichSoundPlayedWhen) {
-  TempFolder out;
+  test::TempFolder out{"wtp1-sound"};
   const fs::path recording = out.root() / "run.wav";
   SoundRig files;  // only its folder
   const Bytes a = Bytes(1000, 40);

@@ -24,11 +24,6 @@ namespace wtp1::sound::soundtest {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-class TempFolder : public ::wtp1::test::TempFolder {
- public:
-  TempFolder() : ::wtp1::test::TempFolder("wtp1-sound") {}
-};
-
 // The header fields the driver looks at, each open to damage.
 struct WavFields {
   std::string riff = "RIFF";
@@ -142,7 +137,7 @@ struct SoundRig {
   }
 
   RigSetup setup;
-  TempFolder folder;
+  test::TempFolder folder{"wtp1-sound"};
   platform::VirtualClock clock;
   platform::VirtualAudioOutput device;
   platform::NullAudioOutput noDevice;

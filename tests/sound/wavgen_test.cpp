@@ -179,7 +179,7 @@ TEST(WavgenTrimTest, KeepsTheLoudPartWithItsMargins) {
 
 // A build without a working synthesizer still gets every spoken sound, as its stand-in.
 TEST(WavgenSpeechTest, WithoutTheSynthesizerTheSpokenSoundsGetStandIns) {
-  sound::soundtest::TempFolder work;
+  test::TempFolder work{"wtp1-sound"};
   const std::optional<std::string> synthesizers[] = {std::nullopt, "/nonexistent/espeak-ng",
                                                      "false"};
   for (const std::optional<std::string>& synthesizer : synthesizers) {

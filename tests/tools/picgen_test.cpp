@@ -1,7 +1,6 @@
 // The background pictures: files the game's loader takes, the interface colours kept apart from
 // the picture, and every text, frame and field of the screens readable on its picture.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +10,6 @@
 #include <ostream>
 #include <set>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +22,7 @@
 #include "platform/clock.hpp"
 #include "platform/pc.hpp"
 #include "support/pc_config.hpp"
+#include "support/temp_folder.hpp"
 
 namespace wtp1::picgen {
 namespace {
@@ -260,21 +259,6 @@ TEST(PicgenInterfaceColoursTest, AlikeInEveryPicture) {
   }
 }
 
-struct TempFolder {
-  TempFolder() {
-    std::string name = (fs::temp_directory_path() / "wtp1-picgen-XXXXXX").string();
-    if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root = name;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  fs::path root;
-};
-
 // Flat colours that are already on the DAC's steps come out exactly; a gradient with more colours
 // than the palette holds comes out close, and never in an interface colour.
 TEST(PicgenReduceTest, FlatColoursExactlyAndGradientsClosely) {
@@ -323,8 +307,8 @@ TEST_P(PicgenPictureTest, LoadsThroughTheGameLoaderAsPainted) {
   ASSERT_EQ(r.file.size(), media::kBmpFileBytes);
   ASSERT_TRUE(media::IsAcceptedBmpLayout(r.file, r.file.size()));
 
-  const TempFolder temp;
-  const fs::path& folder = temp.root;
+  const test::TempFolder temp{"wtp1-picgen", test::TempFolder::Start::Empty};
+  const fs::path& folder = temp.root();
   std::ofstream(folder / GetParam(), std::ios::binary)
       .write(reinterpret_cast<const char*>(r.file.data()),
              static_cast<std::streamsize>(r.file.size()));

@@ -1,7 +1,6 @@
 // Decoding through the game's own player: what the encoder writes comes back unchanged, and real
 // files from other programs decode as the game shows them.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,7 @@
 
 #include "animgen/scenes.hpp"
 #include "support/fixtures.hpp"
+#include "support/temp_folder.hpp"
 #include "wtpfli/commands.hpp"
 #include "wtpfli/decode.hpp"
 
@@ -19,15 +19,6 @@ namespace fs = std::filesystem;
 
 class WtpfliDecodeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("wtpfli-decode-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   int wtpfli(std::vector<std::string> words, std::string* err = nullptr) {
     std::vector<std::string_view> views(words.begin(), words.end());
     std::ostringstream out, errors;
@@ -36,7 +27,8 @@ class WtpfliDecodeTest : public ::testing::Test {
     return status;
   }
 
-  fs::path dir_;
+  wtp1::test::TempFolder folder_{"wtpfli-decode", wtp1::test::TempFolder::Start::Empty};
+  const fs::path dir_ = folder_.root();
   std::error_code ec_;
 };
 

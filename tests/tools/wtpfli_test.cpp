@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +12,7 @@
 
 #include "fli/fli_file.hpp"
 #include "fli_test_support.hpp"
+#include "support/temp_folder.hpp"
 #include "wtpfli/commands.hpp"
 #include "wtpfli/indexed_png.hpp"
 
@@ -38,13 +38,7 @@ CommandResult run(std::vector<std::string> words) {
 // A scratch folder of its own for each test, removed afterwards.
 class WtpfliTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() / ("wtpfli_" + std::to_string(::getpid()) + "_" + info->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir / "frames");
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  void SetUp() override { fs::create_directories(dir / "frames"); }
 
   std::string path(const std::string& name) const { return (dir / name).string(); }
 
@@ -62,7 +56,8 @@ class WtpfliTest : public ::testing::Test {
     return frames;
   }
 
-  fs::path dir;
+  wtp1::test::TempFolder folder_{"wtpfli", wtp1::test::TempFolder::Start::Empty};
+  const fs::path dir = folder_.root();
 };
 
 // Writes a PNG that is not a 320x200 palette picture.
