@@ -6,7 +6,8 @@ ARGS ?=
 # The FLI files made by other programs that some tests read; they skip where it is missing.
 FIXTURES_DIR ?= ../shared/fixtures
 
-.PHONY: deps configure build fuzz-build play test bench fuzz soak install package clean web serve-web web-for-tests
+.PHONY: deps configure build fuzz-build play test bench fuzz soak install package clean web serve-web web-for-tests \
+  check format-check werror tidy tsan
 
 deps:
 	@bash scripts/install-deps.sh
@@ -80,5 +81,39 @@ serve-web: web
 	@echo "The game: http://127.0.0.1:$(WEB_PORT)/index.html"
 	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD_DIR)
 
+# CI's checks beside the tests (docs/testing.md): the format, -Werror under GCC and clang,
+# clang-tidy and the threaded tests under ThreadSanitizer.
+check: format-check werror tidy tsan
+
+format-check: deps
+	git ls-files -z '*.cpp' '*.hpp' | xargs -0 clang-format --dry-run -Werror
+
+# GCC without the tests, which the main build compiles with GCC already; clang with them.
+WERROR_GCC_DIR ?= $(BUILD_DIR)-werror-gcc
+WERROR_CLANG_DIR ?= $(BUILD_DIR)-werror-clang
+werror: deps
+	@CC=gcc CXX=g++ cmake -S . -B $(WERROR_GCC_DIR) -DWTP1_WERROR=ON -DWTP1_TESTS=OFF >/dev/null
+	cmake --build $(WERROR_GCC_DIR) -j $(JOBS)
+	@CC=clang CXX=clang++ cmake -S . -B $(WERROR_CLANG_DIR) -DWTP1_WERROR=ON \
+	  -DWTP1_FIXTURES_DIR=$(abspath $(FIXTURES_DIR)) >/dev/null
+	cmake --build $(WERROR_CLANG_DIR) -j $(JOBS)
+
+# Over src/ with the main build's compile commands; .clang-tidy says which checks.
+tidy: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target wtp1_fonts
+	run-clang-tidy -quiet -p $(BUILD_DIR) -j $(JOBS) '$(CURDIR)/src/' >$(BUILD_DIR)/tidy.log 2>&1 || \
+	  { grep -vE '^clang-tidy|warnings? generated' $(BUILD_DIR)/tidy.log; exit 1; }
+
+# Only the programs holding the tests that share sound between the main line and a device thread.
+TSAN_BUILD_DIR ?= $(BUILD_DIR)-tsan
+TSAN_TESTS := ^(PcSpeakerTest|Audio[A-Za-z]*Test|VirtualAudioOutputTest|SdlAudioTest|SoundBlaster[A-Za-z]*Test|DosRaceTest)\.
+tsan: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(TSAN_BUILD_DIR) -DWTP1_TSAN=ON \
+	  -DWTP1_FIXTURES_DIR=$(abspath $(FIXTURES_DIR)) >/dev/null
+	cmake --build $(TSAN_BUILD_DIR) -j $(JOBS) --target platform_tests sound_tests host_tests
+	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir $(TSAN_BUILD_DIR) --output-on-failure \
+	  -j $(JOBS) -R '$(TSAN_TESTS)'
+
 clean:
-	rm -rf $(BUILD_DIR) $(FUZZ_BUILD_DIR) $(WEB_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_BUILD_DIR) $(WEB_BUILD_DIR) $(WERROR_GCC_DIR) $(WERROR_CLANG_DIR) \
+	  $(TSAN_BUILD_DIR)

@@ -23,6 +23,8 @@ packages=(
   ffmpeg             # the import tests make their clips; make bench: its FLIC decoder beside the player
   emscripten         # make web: the game as a web page
   chromium           # the page's tests, in a real browser
+  clang-format clang-tidy  # make check: the format and the lint (run-clang-tidy)
+  git                # make check: the format of the tracked files
 )
 # Node and npm for the page's tests; a node from elsewhere may already bring its own npm.
 command -v node >/dev/null || packages+=(nodejs)

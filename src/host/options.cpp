@@ -37,7 +37,7 @@ std::string notAFolder(fs::file_type type) {
 // game's own save dialog.
 fs::path parseSaveDir(std::string_view text) {
   if (text.empty()) throw OptionsError("--save-dir wants a folder, not an empty name");
-  const fs::path folder(text);
+  fs::path folder(text);
   std::error_code ec;
   const fs::file_status status = fs::status(folder, ec);
   if (fs::exists(status) && !fs::is_directory(status)) {

@@ -26,8 +26,8 @@ fs::path defaultSaveFolder() {
 }  // namespace
 
 fs::path gameFolderOf(const fs::path& executable) {
-  const fs::path bin = executable.parent_path();
-  const fs::path installed = bin.parent_path() / "share/wtp1";
+  fs::path bin = executable.parent_path();
+  fs::path installed = bin.parent_path() / "share/wtp1";
   std::error_code ec;
   const bool installedBin = bin.filename() == "bin" || bin.filename() == "games";
   if (installedBin && fs::is_directory(installed, ec)) return installed;

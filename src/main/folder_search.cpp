@@ -149,7 +149,8 @@ class Walk {
   // True when a whole cycle over the drives found nothing.
   bool nextDrive() {
     --s_.searchDrive;
-    const std::int16_t lowest = s_.menuItem == menu::Preview ? 'A' : 'C';
+    const std::int16_t lowest =
+        s_.menuItem == menu::Preview ? std::int16_t{'A'} : std::int16_t{'C'};
     if (s_.searchDrive < lowest) {
       s_.searchDrive = kFirstDrive;
       if (s_.folderStack[0].empty()) {

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <deque>
 #include <numeric>
-#include <ranges>
 #include <unordered_map>
 #include <utility>
 
@@ -156,7 +155,9 @@ int nextClickVariantA(std::span<const int> board, std::optional<int> framed) {
     if (!home(*framed)) {
       return static_cast<int>(std::ranges::find(board, *framed) - board.begin());
     }
-    const bool allHome = std::ranges::all_of(std::views::iota(0, slots), home);
+    // A loop, not views::iota: clang 14 cannot compile iota_view over GCC 12's library.
+    bool allHome = true;
+    for (int slot = 0; slot < slots && allHome; ++slot) allHome = home(slot);
     return allHome ? (*framed + 1) % slots : *framed;
   }
   for (int slot = 0; slot < slots; ++slot) {
