@@ -112,9 +112,7 @@ TEST_F(WholeGameTest, BackFromTheInGameMenuTheSameGameGoesOnWithItsClock) {
   const std::string script =
       toA9Game() + "wait 300\nsnap clockBefore\nkey Shift+H\nwait 5\nsnap tilesBefore\n" +
       "key F1\nwait 40\nsnap menu\nkey Enter\nwait 3\nsnap tilesAfter\n" +  // Zurück
-      "key Space\nwait 3\nsnap clockAfter\n" + solveVariantA() +
-      "wait 20\nkey Enter\nwait 60\ntype Tester\nwait 3\nkey Enter\nwait 30\nkey Space\n"
-      "wait 60\nkey Esc\nwait 200\n";
+      "key Space\nwait 3\nsnap clockAfter\n" + solveVariantA() + enterNameAndLeave("Tester");
   ASSERT_EQ(play(script), 0) << output();
 
   const test::IndexedPng menu = capture("menu");

@@ -103,6 +103,11 @@ std::string toB9Game() {
   return toSetUpPage() + "key Up\nwait 3\nkey Enter\nwait 3\nkey Down\nwait 3\n" + nineAndStart();
 }
 
+std::string enterNameAndLeave(const std::string& name) {
+  return "wait 20\nkey Enter\nwait 60\ntype " + name +
+         "\nwait 3\nkey Enter\nwait 30\nkey Space\nwait 60\nkey Esc\nwait 200\n";
+}
+
 std::string keys(const std::string& key, int times) {
   std::string script;
   for (int i = 0; i < times; ++i) script += "key " + key + "\nwait 2\n";

@@ -65,6 +65,9 @@ std::string clickSlot(int slot);
 std::string solveVariantA();
 // The moves of one carried tile that put every tile of the seed's variant B game home.
 std::string solveVariantB();
+// After the last move of a solved game: on through the solution, NAME typed into the name
+// entry, on through the hiscore list, and Esc on the selection screen.
+std::string enterNameAndLeave(const std::string& name);
 
 // --- reading captures ----------------------------------------------------------------------
 

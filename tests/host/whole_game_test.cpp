@@ -23,10 +23,7 @@ namespace fs = std::filesystem;
 TEST_F(WholeGameTest, AVariantBGameMovesOneTileFromNeighbourToNeighbour) {
   const std::string moves = solveVariantB();
   ASSERT_FALSE(moves.empty()) << "the seed gives a start that variant B can solve";
-  std::string script = toB9Game() + moves;
-  script +=
-      "wait 20\nkey Enter\nwait 60\ntype Bea\nwait 3\nkey Enter\nwait 30\nkey Space\n"
-      "wait 60\nkey Esc\nwait 200\n";
+  const std::string script = toB9Game() + moves + enterNameAndLeave("Bea");
   ASSERT_EQ(play(script), 0) << std::ifstream(dir_ / "out.txt").rdbuf();
   const std::vector<std::string> lines = hiscoreLines();
   ASSERT_EQ(lines.size(), 176u);
@@ -59,9 +56,7 @@ TEST_F(WholeGameTest, AVariantBTileThatCannotWinIsPutDownAndAnotherOneWins) {
     std::string script =
         toB9Game() + clickSlot(hopeless) + clickSlot(step) + putDown + clickSlot(taken);
     for (const int to : moves) script += clickSlot(to);
-    script +=
-        "wait 20\nkey Enter\nwait 60\ntype Bea\nwait 3\nkey Enter\nwait 30\nkey Space\n"
-        "wait 60\nkey Esc\nwait 200\n";
+    script += enterNameAndLeave("Bea");
     ASSERT_EQ(play(script), 0) << std::ifstream(dir_ / "out.txt").rdbuf();
     const std::vector<std::string> lines = hiscoreLines();
     ASSERT_EQ(lines.size(), 176u);
