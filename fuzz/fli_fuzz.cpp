@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "display/display.hpp"
-#include "engine/menu_state.hpp"
-#include "engine/play_state.hpp"
+#include "media/play_command.hpp"
 #include "fuzz_support.hpp"
 #include "media/fli_player.hpp"
 #include "platform/audio.hpp"
@@ -79,17 +78,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   static Rig rig;
   platform::Pc& pc = rig.pc;
-  engine::PlayState play;
-  engine::MenuState menu;
   text::DrawContext draw;
   // Exactly the buffer's size, so AddressSanitizer sees any access past it. Made once, as the
   // pages of a new one cost more than the frames; the player decodes only what it read into it.
   static std::vector<std::uint8_t> workBuffer(media::kWorkBufferBytes);
   {
-    media::FliPlayer player{pc, rig.display, play, menu, draw};
+    media::FliPlayer player{pc, rig.display, draw};
     const std::string animPath = std::string("C:\\A.FLI") + '\0' + "   1";
     for (int call = 0; call < kCalls; ++call) {
-      std::int16_t command = call == 0 ? engine::play::kStart : 0;
+      std::int16_t command = call == 0 ? media::play::kStart : 0;
       player.PlayFliFrame(command, animPath, workBuffer);
     }
     player.CloseFli();

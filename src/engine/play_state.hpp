@@ -2,18 +2,13 @@
 // The puzzle engine's play state; it survives from frame to frame and is reset for each game.
 #include <cstdint>
 
+#include "media/play_command.hpp"
+
 namespace wtp1::engine {
 
 inline constexpr std::uint8_t kNoSlot = 255;
 
-// The command the FLI player carries to the engine each frame: the game flow's playCommand.
-namespace play {
-inline constexpr std::uint8_t kNormal = 0;
-inline constexpr std::uint8_t kStart = 1;         // the player starts the animation afresh
-inline constexpr std::uint8_t kNumberHelp = 'H';  // every tile shows its home number
-inline constexpr std::uint8_t kPause = 'P';       // the clock and the selection stop
-inline constexpr std::uint8_t kNewGame = 255;     // the clock and the selection start again
-}  // namespace play
+namespace play = media::play;
 
 struct PlayState {
   std::uint8_t playMode = play::kNormal;  // play::kNumberHelp, play::kPause or normal play

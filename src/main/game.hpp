@@ -3,6 +3,7 @@
 #include "display/display.hpp"
 #include "engine/engine_context.hpp"
 #include "engine/menu_state.hpp"
+#include "engine/play_command.hpp"
 #include "engine/play_state.hpp"
 #include "hiscore/hiscore_file.hpp"
 #include "main/game_state.hpp"
@@ -20,7 +21,8 @@ struct Game {
   explicit Game(platform::Pc& machine)
       : pc(machine),
         display(machine.vga, machine.timer()),
-        player(machine, display, play, menu, draw),
+        player(machine, display, draw,
+               [this](std::uint8_t command) { engine::TakePlayCommand(play, menu, command); }),
         text(machine.vga, draw),
         engine{machine, text, draw, play, menu, player.nameRecord()},
         soundBlaster(machine),
@@ -29,9 +31,9 @@ struct Game {
   Game& operator=(const Game&) = delete;
 
   // Members are made in the order they are declared, and the constructor hands several of them
-  // to the ones declared later (display, play, menu and draw to the player; text, draw, play,
-  // menu and the player's name record to the engine; the sound card and the player to the
-  // trap): a new member goes after those it takes, and none of these may move up.
+  // to the ones declared later (display, draw, and play and menu for its command byte, to the
+  // player; text, draw, play, menu and the player's name record to the engine; the sound card
+  // and the player to the trap): a new member goes after those it takes, and none may move up.
   platform::Pc& pc;
   GameState state;
   Random random;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "media/fli_decoder.hpp"
+#include "media/play_command.hpp"
 #include "media/standard_palette.hpp"
 
 namespace wtp1::media {
@@ -32,9 +33,9 @@ std::uint32_t le32(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-FliPlayer::FliPlayer(platform::Pc& pc, display::Display& display, engine::PlayState& play,
-                     engine::MenuState& menu, text::DrawContext& draw)
-    : pc_(pc), display_(display), play_(play), menu_(menu), draw_(draw) {
+FliPlayer::FliPlayer(platform::Pc& pc, display::Display& display, text::DrawContext& draw,
+                     CommandHandoff handoff)
+    : pc_(pc), display_(display), draw_(draw), handoff_(std::move(handoff)) {
   nameRecord_[kNameTerminator] = '!';
 }
 
@@ -44,7 +45,7 @@ FliPlayer::~FliPlayer() {
 
 void FliPlayer::PlayFliFrame(std::int16_t& playCommand, const std::string& animPath,
                              std::span<std::uint8_t> workBuffer) {
-  play_.playMode = static_cast<std::uint8_t>(playCommand & 0xFF);
+  if (handoff_) handoff_(static_cast<std::uint8_t>(playCommand & 0xFF));
   handleCommand(playCommand);
   waitForTick();
   if (fliHandle_ != 0 || openAnimation(animPath)) {
@@ -74,10 +75,9 @@ void FliPlayer::CloseFli() {
 
 void FliPlayer::handleCommand(std::int16_t& playCommand) {
   switch (playCommand & 0xFF) {
-    case engine::play::kStart:
+    case play::kStart:
       closeFile();
       leaveIdle();
-      menu_.menuPage = 0;
       playCommand = 0;
       if (!hookInstalled_) {
         savedTickVector_ = pc_.timer().userTickVector();
@@ -85,8 +85,7 @@ void FliPlayer::handleCommand(std::int16_t& playCommand) {
         hookInstalled_ = true;
       }
       break;
-    case engine::play::kNewGame:
-      engine::resetForNewGame(play_);
+    case play::kNewGame:
       playCommand = 0;
       break;
     default:

@@ -1,6 +1,6 @@
 #pragma once
 // The FLI animation player: one frame per call into the work page, paced by the user timer tick,
-// looping over the file's frames. The same call carries the main program's command byte to the
+// looping over the file's frames. The same call hands the main program's command byte on to the
 // puzzle engine.
 //
 // After a failed open or header check (no path, file missing or unreadable, wrong magic, frame
@@ -13,12 +13,11 @@
 // before it set a colour loads the standard VGA palette, so that the menu can be read.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
 #include "display/display.hpp"
-#include "engine/menu_state.hpp"
-#include "engine/play_state.hpp"
 #include "media/work_buffer.hpp"
 #include "platform/pc.hpp"
 #include "text/draw_context.hpp"
@@ -28,10 +27,14 @@ namespace wtp1::media {
 // Name, extension, NUL and the 4-column number as the puzzle menu prints them, up to the '!'.
 using NameRecord = std::array<std::uint8_t, 21>;
 
+// Takes each frame's command byte before the player acts on it: the puzzle engine's state lies
+// above this layer, so whoever builds the player wires it to the engine. Empty: nobody listens.
+using CommandHandoff = std::function<void(std::uint8_t command)>;
+
 class FliPlayer {
  public:
-  FliPlayer(platform::Pc& pc, display::Display& display, engine::PlayState& play,
-            engine::MenuState& menu, text::DrawContext& draw);
+  FliPlayer(platform::Pc& pc, display::Display& display, text::DrawContext& draw,
+            CommandHandoff handoff = {});
   FliPlayer(const FliPlayer&) = delete;
   FliPlayer& operator=(const FliPlayer&) = delete;
   ~FliPlayer();  // closes the file and restores the tick vector
@@ -63,9 +66,8 @@ class FliPlayer {
 
   platform::Pc& pc_;
   display::Display& display_;
-  engine::PlayState& play_;
-  engine::MenuState& menu_;
   text::DrawContext& draw_;
+  CommandHandoff handoff_;
 
   int fliHandle_ = 0;  // 0: no file open
   std::uint16_t framesLeft_ = 0;

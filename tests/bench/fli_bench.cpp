@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "display/display.hpp"
-#include "engine/menu_state.hpp"
-#include "engine/play_state.hpp"
+#include "media/play_command.hpp"
 #include "media/fli_player.hpp"
 #include "platform/audio.hpp"
 #include "platform/clock.hpp"
@@ -61,18 +60,16 @@ struct Rig {
   platform::NullAudioOutput audio;
   platform::Pc pc;
   display::Display display{pc.vga, pc.timer()};
-  engine::PlayState play;
-  engine::MenuState menu;
   text::DrawContext draw;
   std::vector<std::uint8_t> workBuffer = std::vector<std::uint8_t>(kWorkBufferBytes);
-  FliPlayer player{pc, display, play, menu, draw};
+  FliPlayer player{pc, display, draw};
 };
 
 void playFrames(benchmark::State& state, const fs::path& file) {
   Rig rig{file.parent_path()};
   std::string animPath = "C:\\" + file.filename().string();
   animPath += std::string{'\0'} + "   1";
-  std::int16_t command = engine::play::kStart;
+  std::int16_t command = media::play::kStart;
   rig.player.PlayFliFrame(command, animPath, rig.workBuffer);
   if (!rig.player.fileOpen()) {
     state.SkipWithError("the player does not open the file");

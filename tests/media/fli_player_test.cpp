@@ -210,7 +210,7 @@ TEST_F(FliPlayerTest, CloseTwiceClosesTheFileOnce) {
 TEST_F(FliPlayerTest, DestroyingThePlayerRestoresTheVector) {
   installCountingVector();
   {
-    FliPlayer second{rig.pc, rig.display, rig.playState, rig.menu, rig.draw};
+    FliPlayer second{rig.pc, rig.display, rig.draw};
     std::int16_t command = 1;
     second.PlayFliFrame(command, fourFrames(), rig.workBuffer());
     EXPECT_TRUE(second.fileOpen());

@@ -13,8 +13,7 @@
 #include <vector>
 
 #include "display/display.hpp"
-#include "engine/menu_state.hpp"
-#include "engine/play_state.hpp"
+#include "engine/play_command.hpp"
 #include "media/fli_player.hpp"
 #include "platform/audio.hpp"
 #include "platform/clock.hpp"
@@ -216,7 +215,9 @@ struct PlayerRig {
   engine::MenuState menu;
   text::DrawContext draw;
   std::vector<std::uint8_t> storage;
-  FliPlayer player{pc, display, playState, menu, draw};
+  FliPlayer player{pc, display, draw, [this](std::uint8_t command) {
+                     engine::TakePlayCommand(playState, menu, command);
+                   }};
 };
 
 }  // namespace wtp1::media::flitest

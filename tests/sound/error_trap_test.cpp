@@ -9,8 +9,7 @@
 #include <stdexcept>
 
 #include "display/display.hpp"
-#include "engine/menu_state.hpp"
-#include "engine/play_state.hpp"
+#include "media/play_command.hpp"
 #include "platform/codepage.hpp"
 #include "platform/dos.hpp"
 #include "platform/program_end.hpp"
@@ -33,7 +32,7 @@ struct TrapRig : SoundRig {
     std::int16_t port = 0;
     soundBlaster.DetectSoundBlaster(port);
     // The animation's tick hook is in, as it is whenever an animation runs.
-    std::int16_t command = engine::play::kStart;
+    std::int16_t command = media::play::kStart;
     std::vector<std::uint8_t> work(media::kWorkBufferBytes);
     fli.PlayFliFrame(command, "", work);
     display.SetPlanarMode();
@@ -59,10 +58,8 @@ struct TrapRig : SoundRig {
   }
 
   display::Display display{pc.vga, pc.timer()};
-  engine::PlayState play;
-  engine::MenuState menu;
   text::DrawContext draw;
-  media::FliPlayer fli{pc, display, play, menu, draw};
+  media::FliPlayer fli{pc, display, draw};
   std::string scratchText = "unchanged";
   ErrorTrap trap{pc, soundBlaster, fli, scratchText};
   platform::VideoFrame frame;

@@ -4,8 +4,7 @@
 #include <vector>
 
 #include "display/display.hpp"
-#include "engine/menu_state.hpp"
-#include "engine/play_state.hpp"
+#include "media/play_command.hpp"
 #include "fli/fli_examine.hpp"
 #include "fli/fli_file.hpp"
 #include "media/fli_player.hpp"
@@ -66,10 +65,8 @@ DecodeResult decodeWithPlayer(const fs::path& file, int maxFrames, const FrameSi
   platform::Pc pc(clock, std::move(config), audio);
   display::Display display(pc.vga, pc.timer());
   display.SetPlanarMode();
-  engine::PlayState play;
-  engine::MenuState menu;
   text::DrawContext draw;
-  media::FliPlayer player(pc, display, play, menu, draw);
+  media::FliPlayer player(pc, display, draw);
 
   DecodeResult result;
   const auto name = dosNameOf(pc.dos, file);
@@ -82,7 +79,7 @@ DecodeResult decodeWithPlayer(const fs::path& file, int maxFrames, const FrameSi
   const int count = info.frameCount;
   const int wanted = maxFrames > 0 && maxFrames < count ? maxFrames : count;
   const int bad = firstBadFrame(info);
-  std::int16_t command = engine::play::kStart;
+  std::int16_t command = media::play::kStart;
   for (int frame = 1; frame <= wanted; ++frame) {
     player.PlayFliFrame(command, animPath, workBuffer);
     const bool endOfPass = frame == count;
