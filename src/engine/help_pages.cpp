@@ -4,10 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "main/menu_line.hpp"
-#include "main/screens.hpp"
 #include "platform/codepage.hpp"
 #include "platform/scancodes.hpp"
+#include "sound/sound_effects.hpp"
 
 namespace wtp1::engine {
 
@@ -115,20 +114,17 @@ void ShowHelpPage(EngineContext& engine, std::int16_t page) {
   }
 }
 
-void BrowseHelp(game::Game& game) {
-  game::GameState& s = game.state;
-  const std::int16_t remembered = s.menuItem;
-  s.menuItem = game::menu::Help;
-  game::DrawMenuLine(game);
+void BrowseHelp(EngineContext& engine, HelpFlow& flow) {
+  flow.HighlightHelpItem();
   std::int16_t page = 1;
   while (true) {
     if (page >= 1 && page <= kHelpPages) {
-      game::LoadPicture(game, 1, "wasser.bmp");
-      ShowHelpPage(game.engine, page);
-      game::WaitKeysReleased(game);
+      flow.LoadPicture(1, "wasser.bmp");
+      ShowHelpPage(engine, page);
+      flow.WaitKeysReleased();
     }
-    const platform::KeyEntry key = game.pc.keyboard.readKey();
-    game::PlaySoundEffect(game, sound::effect::kPlop);
+    const platform::KeyEntry key = engine.pc.keyboard.readKey();
+    flow.PlaySoundEffect(sound::effect::kPlop);
     if (key.character == 0) {
       using namespace platform::scan;
       if (key.scanCode == kUp || key.scanCode == kPgUp) page = page == 1 ? kHelpPages : page - 1;
@@ -138,11 +134,11 @@ void BrowseHelp(game::Game& game) {
     page = static_cast<std::int16_t>(key.character - 48);
     if (key.character == '0') break;
     if (key.character == platform::ascii::kEsc) {
-      game::PlaySoundEffect(game, sound::effect::kGoodbye);
-      game::QuitProgram(game, 0);
+      flow.PlaySoundEffect(sound::effect::kGoodbye);
+      flow.QuitProgram();
     }
   }
-  s.menuItem = remembered;
+  flow.RestoreMenuItem();
 }
 
 }  // namespace wtp1::engine

@@ -6,6 +6,7 @@
 
 #include "engine/help_pages.hpp"
 #include "main/folder_search.hpp"
+#include "main/help_flow.hpp"
 #include "main/menu_line.hpp"
 #include "main/screens.hpp"
 #include "platform/scancodes.hpp"
@@ -167,7 +168,8 @@ std::optional<LoopEnd> handleKey(Game& game, const platform::KeyEntry& key) {
     game::QuitProgram(game, 0);
   }
   if (c == 'H') {
-    engine::BrowseHelp(game);
+    game::GameHelpFlow flow{game};
+    engine::BrowseHelp(game.engine, flow);
     RewindListPage(game);
     return LoopEnd::Redraw;
   }

@@ -1,6 +1,7 @@
 #include "engine/help_pages.hpp"
 
 #include "game_test_support.hpp"
+#include "main/help_flow.hpp"
 #include "platform/fonts.hpp"
 
 namespace wtp1::engine {
@@ -24,6 +25,10 @@ class HelpPagesTest : public test::GameFixture {
       if (same) return page;
     }
     return 0;
+  }
+  void browse() {
+    game::GameHelpFlow flow{*game_};
+    BrowseHelp(game_->engine, flow);
   }
   void expectShown(int page) {
     feeder_->check([this, page] { EXPECT_EQ(shownPage(), page); });
@@ -54,7 +59,7 @@ TEST_F(HelpPagesTest, PagingWrapsAndNumbersGoStraightToTheirPage) {
   feeder_->key(test::kUp);
   expectShown(7);
   feeder_->key(digitKey(0));
-  BrowseHelp(*game_);
+  browse();
   EXPECT_TRUE(feeder_->done());
   EXPECT_EQ(game_->state.menuItem, game::menu::Puzzle) << "restored";
   EXPECT_EQ(game_->draw.fgColour, 252);
@@ -65,7 +70,7 @@ TEST_F(HelpPagesTest, EscEndsTheProgramFromAnyPage) {
   start();
   feeder_->keys({digitKey(3), test::kEsc});
   try {
-    BrowseHelp(*game_);
+    browse();
     FAIL() << "Esc ends the program";
   } catch (const platform::ProgramEnd& end) {
     EXPECT_EQ(end.exitCode, 0);
