@@ -1,5 +1,4 @@
 // The one normal way out of the program, and the sound effects every screen calls.
-#include "hiscore/hiscore_save.hpp"
 #include "main/menu_line.hpp"
 #include "main/screens.hpp"
 #include "platform/program_end.hpp"
@@ -50,7 +49,7 @@ void QuitProgram(Game& game, std::int16_t animationOpen) {
   if (animationOpen == 1) game.player.CloseFli();
   do {
     s.textString.clear();
-    evenIfClosed(game, [&game] { hiscore::SaveHiscores(game); });
+    evenIfClosed(game, [&game] { game.saveHiscores(game); });
   } while (s.textString == "N" && !game.closing);
   evenIfClosed(game, [&game] { game.display.ScreenTransition(2); });
   game.pc.vga.setMode(platform::VideoMode::text80x25);

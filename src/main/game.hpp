@@ -17,9 +17,16 @@
 
 namespace wtp1::game {
 
+struct Game;
+
+// The hiscore save with its retry dialog, which the exit runs. The dialog is a screen of the
+// hiscore folder, which lies above the game's shared part: whoever makes the game hands it in.
+using HiscoreSave = void (*)(Game& game);
+
 struct Game {
-  explicit Game(platform::Pc& machine)
+  Game(platform::Pc& machine, HiscoreSave save)
       : pc(machine),
+        saveHiscores(save),
         display(machine.vga, machine.timer()),
         player(machine, display, draw,
                [this](std::uint8_t command) { engine::TakePlayCommand(play, menu, command); }),
@@ -35,6 +42,7 @@ struct Game {
   // player; text, draw, play, menu and the player's name record to the engine; the sound card
   // and the player to the trap): a new member goes after those it takes, and none may move up.
   platform::Pc& pc;
+  HiscoreSave saveHiscores;
   GameState state;
   Random random;
   display::Display display;

@@ -6,9 +6,12 @@
 #include "engine/end_picture.hpp"
 #include "engine/poll_key.hpp"
 #include "engine/puzzle_menu.hpp"
+#include "hiscore/evaluation.hpp"
+#include "hiscore/hiscore_save.hpp"
 #include "main/grids.hpp"
 #include "main/screens.hpp"
 #include "main/shuffle.hpp"
+#include "main/start_up.hpp"
 #include "platform/program_end.hpp"
 #include "selection/selection_screen.hpp"
 
@@ -162,11 +165,11 @@ void SelectionCycle(Game& game) {
   if (s.command == cmd::Quit) quitFromPlay(game);
   game.player.CloseFli();
   game.display.ScreenTransition(1);
-  if (s.endStatus == cmd::Solved) EvaluateResult(game);
+  if (s.endStatus == cmd::Solved) hiscore::EvaluateResult(game);
 }
 
 int MainProgram(platform::Pc& pc) {
-  const auto game = std::make_unique<Game>(pc);  // the large buffers live on the heap, once
+  const auto game = std::make_unique<Game>(pc, hiscore::SaveHiscores);  // the large buffers live on the heap, once
   return RunGame(*game);
 }
 

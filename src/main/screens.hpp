@@ -1,14 +1,13 @@
 #pragma once
-// The screens and services of the game flow that the other screens call.
+// The services of the game flow that every screen calls.
 #include <cstdint>
+#include <string>
 
 #include "main/game.hpp"
 #include "sound/sound_effects.hpp"
 
 namespace wtp1::game {
 
-void StartUp(Game& game);
-void EvaluateResult(Game& game);
 // number: one of sound::effect.
 void PlaySoundEffect(Game& game, std::int16_t number);
 // A full-screen picture of the game folder into page 0 (flag 1: all its colours at once).

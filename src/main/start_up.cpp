@@ -1,5 +1,7 @@
 // The start-up: the program's own folder, the opening sequence with the typed title, the devices,
 // the title screen and the first search for animations.
+#include "main/start_up.hpp"
+
 #include <array>
 #include <cctype>
 #include <string_view>

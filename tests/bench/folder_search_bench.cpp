@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "hiscore/hiscore_save.hpp"
 #include "main/folder_search.hpp"
 #include "main/game.hpp"
 #include "platform/audio.hpp"
@@ -49,7 +50,7 @@ void BM_FolderSearchOverTenThousandFolders(benchmark::State& state) {
   platform::RealClock clock;
   platform::NullAudioOutput audio;
   platform::Pc pc(clock, config, audio);
-  const auto game = std::make_unique<Game>(pc);
+  const auto game = std::make_unique<Game>(pc, hiscore::SaveHiscores);
   game->display.SetPlanarMode();
   GameState& s = game->state;
   for (auto _ : state) {

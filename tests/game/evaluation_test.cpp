@@ -1,5 +1,6 @@
 #include "game_test_support.hpp"
 #include "hiscore/hiscore_screen.hpp"
+#include "hiscore/evaluation.hpp"
 #include "main/screens.hpp"
 
 namespace wtp1::hiscore {
@@ -33,7 +34,7 @@ class EvaluationTest : public test::GameFixture {
     test::typeText(*feeder_, name);
     feeder_->key(kEnter);
     feeder_->key(test::kBackspace);
-    game::EvaluateResult(*game_);
+    hiscore::EvaluateResult(*game_);
   }
   std::vector<int> times() const {
     std::vector<int> out;

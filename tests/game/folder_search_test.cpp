@@ -1,3 +1,4 @@
+#include "hiscore/hiscore_save.hpp"
 #include "main/folder_search.hpp"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ class FolderSearchTest : public ::testing::Test {
     config.dos.gameFolder = root_ / "C";
     config.dos.saveFolder = root_ / "save";
     pc_ = std::make_unique<platform::Pc>(clock_, config, audio_);
-    game_ = std::make_unique<Game>(*pc_);
+    game_ = std::make_unique<Game>(*pc_, hiscore::SaveHiscores);
     fresh(menu::Title);
   }
 

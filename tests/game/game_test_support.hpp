@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "hiscore/hiscore_save.hpp"
 #include "main/game.hpp"
 #include "platform/program_end.hpp"
 #include "platform/scancodes.hpp"
@@ -130,7 +131,7 @@ class GameFixture : public ::testing::Test {
     config.dos.gameFolder = root_ / "C";
     config.dos.saveFolder = root_ / "save";
     pc_ = std::make_unique<platform::Pc>(clock_, config, audio_);
-    game_ = std::make_unique<game::Game>(*pc_);
+    game_ = std::make_unique<game::Game>(*pc_, hiscore::SaveHiscores);
     game_->state.startFolder = "C:\\";
     game_->state.soundPort = 544;  // as with a card, so lastSound keeps each effect's number
     feeder_ = std::make_unique<KeyFeeder>(*pc_);

@@ -1,6 +1,7 @@
 #include "game_test_support.hpp"
 #include "hiscore/hiscore_save.hpp"
 #include "hiscore/hiscore_screen.hpp"
+#include "hiscore/evaluation.hpp"
 #include "main/screens.hpp"
 
 namespace wtp1::hiscore {
@@ -49,7 +50,7 @@ TEST_F(HiscoreDialogTest, EscInTheNameEntryEndsTheProgramWithoutTheResult) {
   test::typeText(*feeder_, "eve");
   feeder_->key(test::kEsc);
   try {
-    game::EvaluateResult(*game_);
+    hiscore::EvaluateResult(*game_);
     FAIL() << "Esc ends the program";
   } catch (const platform::ProgramEnd& end) {
     EXPECT_EQ(end.exitCode, 0);

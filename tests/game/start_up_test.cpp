@@ -1,5 +1,5 @@
 #include "game_test_support.hpp"
-#include "main/screens.hpp"
+#include "main/start_up.hpp"
 #include "platform/codepage.hpp"
 
 namespace wtp1::game {

@@ -1,3 +1,4 @@
+#include "hiscore/hiscore_save.hpp"
 #include "soak/soak.hpp"
 
 #include <algorithm>
@@ -126,7 +127,7 @@ class Soak {
     pc.machine.setHost(&host);
     RunResult result;
     {
-      const auto game = std::make_unique<game::Game>(pc);
+      const auto game = std::make_unique<game::Game>(pc, hiscore::SaveHiscores);
       host.watchGame(*game);
       result.exitCode =
           host::runProgram([&game](platform::Pc&) { return game::RunGame(*game); }, pc);
