@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "display/display.hpp"
-#include "media/play_command.hpp"
 #include "fuzz_support.hpp"
 #include "media/fli_player.hpp"
+#include "media/play_command.hpp"
 #include "platform/audio.hpp"
 #include "platform/clock.hpp"
 #include "platform/pc.hpp"

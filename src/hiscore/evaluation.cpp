@@ -9,8 +9,7 @@ namespace wtp1::hiscore {
 namespace {
 
 // The place of a new time in its block: the first empty place or the first time not smaller.
-std::int16_t findPlace(const HiscoreTable& table, std::int16_t base,
-                       std::int16_t seconds) {
+std::int16_t findPlace(const HiscoreTable& table, std::int16_t base, std::int16_t seconds) {
   for (int p = base + 1; p <= base + 8; ++p) {
     const auto& e = table[static_cast<std::size_t>(p)];
     if (e.seconds == 0 || seconds <= e.seconds) return static_cast<std::int16_t>(p);

@@ -169,7 +169,8 @@ void SelectionCycle(Game& game) {
 }
 
 int MainProgram(platform::Pc& pc) {
-  const auto game = std::make_unique<Game>(pc, hiscore::SaveHiscores);  // the large buffers live on the heap, once
+  // The large buffers live on the heap, once.
+  const auto game = std::make_unique<Game>(pc, hiscore::SaveHiscores);
   return RunGame(*game);
 }
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "display/display.hpp"
-#include "media/play_command.hpp"
 #include "media/fli_player.hpp"
+#include "media/play_command.hpp"
 #include "platform/audio.hpp"
 #include "platform/clock.hpp"
 #include "platform/pc.hpp"

@@ -1,6 +1,7 @@
+#include "hiscore/evaluation.hpp"
+
 #include "game_test_support.hpp"
 #include "hiscore/hiscore_screen.hpp"
-#include "hiscore/evaluation.hpp"
 #include "main/screens.hpp"
 
 namespace wtp1::hiscore {

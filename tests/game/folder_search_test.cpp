@@ -1,4 +1,3 @@
-#include "hiscore/hiscore_save.hpp"
 #include "main/folder_search.hpp"
 
 #include <gtest/gtest.h>
@@ -7,6 +6,7 @@
 #include <fstream>
 #include <map>
 
+#include "hiscore/hiscore_save.hpp"
 #include "support/temp_folder.hpp"
 
 namespace wtp1::game {

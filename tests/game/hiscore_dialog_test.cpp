@@ -1,7 +1,7 @@
 #include "game_test_support.hpp"
+#include "hiscore/evaluation.hpp"
 #include "hiscore/hiscore_save.hpp"
 #include "hiscore/hiscore_screen.hpp"
-#include "hiscore/evaluation.hpp"
 #include "main/screens.hpp"
 
 namespace wtp1::hiscore {

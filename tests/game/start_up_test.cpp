@@ -1,5 +1,6 @@
-#include "game_test_support.hpp"
 #include "main/start_up.hpp"
+
+#include "game_test_support.hpp"
 #include "platform/codepage.hpp"
 
 namespace wtp1::game {

@@ -1,4 +1,3 @@
-#include "hiscore/hiscore_save.hpp"
 #include "soak/soak.hpp"
 
 #include <algorithm>
@@ -6,6 +5,7 @@
 #include <memory>
 #include <random>
 
+#include "hiscore/hiscore_save.hpp"
 #include "host/run.hpp"
 #include "main/main_program.hpp"
 #include "soak/random_player.hpp"

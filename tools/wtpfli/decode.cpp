@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "display/display.hpp"
-#include "media/play_command.hpp"
 #include "fli/fli_examine.hpp"
 #include "fli/fli_file.hpp"
 #include "media/fli_player.hpp"
+#include "media/play_command.hpp"
 #include "platform/pc.hpp"
 #include "text/draw_context.hpp"
 
