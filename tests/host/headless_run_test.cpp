@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "host/headless_host.hpp"
-#include "host/platform_demo.hpp"
 #include "host/png_support.hpp"
 #include "host/run.hpp"
 #include "platform/vga.hpp"
+#include "platform_demo/platform_demo.hpp"
 #include "support/temp_folder.hpp"
 
 namespace wtp1::host {
@@ -31,7 +31,7 @@ class HeadlessRunTest : public ::testing::Test {
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
-    return runHost(static_cast<int>(argv.size()), argv.data(), runPlatformDemo);
+    return runHost(static_cast<int>(argv.size()), argv.data(), demo::runPlatformDemo);
   }
 
   test::TempFolder folder_{"wtp1-headless", test::TempFolder::Start::Empty};
@@ -47,7 +47,7 @@ TEST_F(HeadlessRunTest, SnapCapturesThePictureIndexByIndexWithTheDacAsPalette) {
   EXPECT_EQ(png.colourType, 3);  // palette
   ASSERT_EQ(png.palette.size(), 256u);
   for (int c = 0; c < 256; ++c) {
-    const DemoSwatch s = demoSwatch(c);
+    const demo::DemoSwatch s = demo::demoSwatch(c);
     for (int y = s.y; y < s.y + s.height; ++y)
       for (int x = s.x; x < s.x + s.width; ++x) ASSERT_EQ(png.at(x, y), c) << x << "," << y;
   }

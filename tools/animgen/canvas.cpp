@@ -98,6 +98,14 @@ void Canvas::line(Point a, Point b, double width, std::uint8_t colour) {
   polygon(quad, colour);
 }
 
+double Glow::distance(double x, double y) const {
+  return std::hypot(x - centre.x, (y - centre.y) * stretch);
+}
+
+int Glow::shade(double distance) const {
+  return std::clamp(shades - 1 - static_cast<int>((distance - reach) / step), 0, shades - 1);
+}
+
 Point rotated(Point p, Point centre, double angle) {
   const double c = std::cos(angle);
   const double s = std::sin(angle);

@@ -37,6 +37,21 @@ class Canvas {
   std::vector<std::uint8_t> pixels_;
 };
 
+// The shade of a ramp of `shades` palette entries that a light gives a point: the brightest,
+// shades - 1, out to `reach` from the centre, then one less every `step`. Rows count `stretch`
+// times over, so a stretch above 1 flattens the glow into a wide ellipse.
+struct Glow {
+  Point centre;
+  int shades = 1;
+  double step = 1;
+  double reach = 0;
+  double stretch = 1;
+
+  double distance(double x, double y) const;
+  int shade(double distance) const;
+  int shadeAt(double x, double y) const { return shade(distance(x, y)); }
+};
+
 // Rotation of a point about a centre, angle in radians (clockwise on screen, y down).
 Point rotated(Point p, Point centre, double angle);
 

@@ -38,6 +38,8 @@ enum : std::uint8_t {
 };
 
 constexpr int kShades = 16;
+// The lamp above the tank, out of the picture.
+constexpr Glow kLampGlow{.centre = {110, -90}, .shades = kShades, .step = 13, .reach = 90};
 
 fli::Palette palette() {
   fli::Palette p = basePalette();
@@ -80,9 +82,8 @@ const std::vector<std::uint8_t>& waterShades() {
     std::vector<std::uint8_t> out(fli::kPixelCount);
     for (int y = 0; y < fli::kHeight; ++y) {
       for (int x = 0; x < fli::kWidth; ++x) {
-        const double d = std::hypot(x + 0.5 - 110, y + 0.5 + 90);
-        out[static_cast<std::size_t>(y * fli::kWidth + x)] = static_cast<std::uint8_t>(
-            std::clamp(kShades - 1 - static_cast<int>((d - 90) / 13), 0, kShades - 1));
+        out[static_cast<std::size_t>(y * fli::kWidth + x)] =
+            static_cast<std::uint8_t>(kLampGlow.shadeAt(x + 0.5, y + 0.5));
       }
     }
     return out;

@@ -42,7 +42,8 @@ enum : std::uint8_t {
 };
 
 constexpr int kSkyShades = 16;
-constexpr Point kSunAt{262, 34};
+constexpr double kSunRadius = 14;
+constexpr Glow kSkyGlow{.centre = {262, 34}, .shades = kSkyShades, .step = 17, .reach = kSunRadius};
 
 fli::Palette palette() {
   fli::Palette p = basePalette();
@@ -94,11 +95,10 @@ void drawSkyAndHills(Canvas& c) {
     for (int x = 0; x < fli::kWidth; ++x) {
       const double px = x + 0.5;
       const double py = y + 0.5;
-      const double d = std::hypot(px - kSunAt.x, py - kSunAt.y);
-      int colour =
-          kSky + std::clamp(kSkyShades - 1 - static_cast<int>((d - 14) / 17), 0, kSkyShades - 1);
+      const double d = kSkyGlow.distance(px, py);
+      int colour = kSky + kSkyGlow.shade(d);
       if (d < 20) colour = kSunHalo;
-      if (d < 14) colour = kSun;
+      if (d < kSunRadius) colour = kSun;
       const auto hill = [&](double ridge, int first) {
         if (py >= ridge) colour = first + std::min(3, static_cast<int>((py - ridge) / 7));
       };

@@ -51,6 +51,9 @@ enum : std::uint8_t {
 
 constexpr int kSkyShades = 12;
 constexpr double kCentreX = 160;
+// The sky lit from the carousel, the glow flattened towards the horizon.
+constexpr Glow kSkyGlow{
+    .centre = {kCentreX, 120}, .shades = kSkyShades, .step = 16, .stretch = 1.5};
 
 fli::Palette litPalette(int frame) {
   fli::Palette p = basePalette();
@@ -108,8 +111,7 @@ void drawSkyAndGround(Canvas& c) {
       const double py = y + 0.5;
       int colour;
       if (py < 150) {
-        const double d = std::hypot(px - kCentreX, (py - 120) * 1.5);
-        colour = kSky + std::clamp(kSkyShades - 1 - static_cast<int>(d / 16), 0, kSkyShades - 1);
+        colour = kSky + kSkyGlow.shadeAt(px, py);
       } else {
         // Cobbles in staggered rows, each a little lighter or darker, lit from the carousel.
         const int row = y / 6;

@@ -51,7 +51,7 @@ enum : std::uint8_t {
 };
 
 constexpr int kWallShades = 12;
-constexpr Point kLamp{262, 100};
+constexpr Glow kLampGlow{.centre = {262, 100}, .shades = kWallShades, .step = 26, .stretch = 1.3};
 
 fli::Palette palette() {
   fli::Palette p = basePalette();
@@ -97,8 +97,7 @@ fli::Palette palette() {
 void drawWallAndFloor(Canvas& c) {
   for (int y = 0; y < 168; ++y) {
     for (int x = 0; x < fli::kWidth; ++x) {
-      const double d = std::hypot(x + 0.5 - kLamp.x, (y + 0.5 - kLamp.y) * 1.3);
-      const int shade = std::clamp(kWallShades - 1 - static_cast<int>(d / 26), 0, kWallShades - 1);
+      const int shade = kLampGlow.shadeAt(x + 0.5, y + 0.5);
       const bool stripe = (x / 12) % 2 == 1;
       c.put(x, y, static_cast<std::uint8_t>((stripe ? kStripe : kWall) + shade));
     }

@@ -46,6 +46,9 @@ enum : std::uint8_t {
 
 constexpr int kSkyShades = 16;
 constexpr double kHorizon = 118;
+// The last light on the horizon, low and wide.
+constexpr Glow kSkyGlow{
+    .centre = {110, kHorizon}, .shades = kSkyShades, .step = 17, .stretch = 2.2};
 
 fli::Palette palette(int frame) {
   fli::Palette p = basePalette();
@@ -91,9 +94,7 @@ void drawSkyAndSea(Canvas& c) {
       const double px = x + 0.5;
       const double py = y + 0.5;
       if (py < kHorizon) {
-        const double d = std::hypot(px - 110, (py - kHorizon) * 2.2);
-        const int shade = std::clamp(kSkyShades - 1 - static_cast<int>(d / 17), 0, kSkyShades - 1);
-        c.put(x, y, static_cast<std::uint8_t>(kSky + shade));
+        c.put(x, y, static_cast<std::uint8_t>(kSky + kSkyGlow.shadeAt(px, py)));
       } else {
         // Bands that widen towards the viewer, bent by two ripples.
         const double u = 9 * std::sqrt(py - kHorizon + 1) + 1.6 * std::sin(px / 13 + py / 6) +

@@ -51,7 +51,8 @@ enum : std::uint8_t {
 };
 
 constexpr int kSkyShades = 16;
-constexpr Point kSunAt{258, 16};
+constexpr double kSunRadius = 12;
+constexpr Glow kSkyGlow{.centre = {258, 16}, .shades = kSkyShades, .step = 19, .reach = kSunRadius};
 constexpr double kDeckTop = 118;
 constexpr double kPortalX = 284;
 constexpr double kTrainLength = 214;
@@ -109,10 +110,9 @@ void drawBackground(Canvas& c) {
     for (int x = 0; x < fli::kWidth; ++x) {
       const double px = x + 0.5;
       const double py = y + 0.5;
-      const double d = std::hypot(px - kSunAt.x, py - kSunAt.y);
-      int colour =
-          kSky + std::clamp(kSkyShades - 1 - static_cast<int>((d - 12) / 19), 0, kSkyShades - 1);
-      if (d < 12) colour = kSun;
+      const double d = kSkyGlow.distance(px, py);
+      int colour = kSky + kSkyGlow.shade(d);
+      if (d < kSunRadius) colour = kSun;
       const double hill = hillLine(px);
       if (py >= hill) {
         // The valley drops towards the river in the middle.

@@ -1,11 +1,11 @@
-#include "host/platform_demo.hpp"
+#include "platform_demo/platform_demo.hpp"
 
 #include <cstdio>
 #include <string_view>
 
 #include "platform/fonts.hpp"
 
-namespace wtp1::host {
+namespace wtp1::demo {
 
 namespace {
 
@@ -86,4 +86,4 @@ int runPlatformDemo(platform::Pc& pc) {
   }
 }
 
-}  // namespace wtp1::host
+}  // namespace wtp1::demo

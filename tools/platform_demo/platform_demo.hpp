@@ -1,7 +1,7 @@
 #pragma once
 #include "platform/pc.hpp"
 
-namespace wtp1::host {
+namespace wtp1::demo {
 
 // A check program of the stand-in PC: the default palette as a grid of swatches, a title in the
 // 8x16 set, and a status line with the last key and the mouse. Esc ends it.
@@ -13,4 +13,4 @@ struct DemoSwatch {
 };
 DemoSwatch demoSwatch(int colour);
 
-}  // namespace wtp1::host
+}  // namespace wtp1::demo
