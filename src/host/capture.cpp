@@ -3,7 +3,6 @@
 #include <png.h>
 
 #include <cstdio>
-#include <fstream>
 #include <vector>
 
 #include "host/capture_text.hpp"
@@ -89,12 +88,10 @@ void writeCapture(const std::filesystem::path& dir, const std::string& name,
 void prepareCaptureFolder(const std::filesystem::path& dir) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  const auto probe = dir / ".wtp1-capture-probe";
-  std::ofstream test(probe);
-  const bool writable = static_cast<bool>(test);
-  test.close();
-  std::filesystem::remove(probe, ec);
-  if (!writable) throw CaptureError("the capture folder '" + dir.string() + "' cannot be written");
+  // A file of its own, dropped again: no name in the folder is touched, not even a link.
+  const ReplacingFile probe(dir / "probe");
+  if (probe.stream() == nullptr)
+    throw CaptureError("the capture folder '" + dir.string() + "' cannot be written");
 }
 
 }  // namespace wtp1::host

@@ -92,6 +92,16 @@ TEST_F(HeadlessRunTest, ASnapTakesTheNameOfALinkInsteadOfWritingThroughIt) {
   EXPECT_EQ(namesIn(dir_ / "caps"), std::vector<std::string>{"grid.png"});
 }
 
+// The check writes a file of its own: a link there, under any name, keeps what it leads to.
+TEST_F(HeadlessRunTest, CheckingTheCaptureFolderTouchesNoNameInIt) {
+  fs::create_directories(dir_ / "caps");
+  std::ofstream(dir_ / "outside") << "keep me";
+  fs::create_symlink(dir_ / "outside", dir_ / "caps/.wtp1-capture-probe");
+  ASSERT_EQ(run("wait 1\n"), 0);
+  EXPECT_EQ(readText(dir_ / "outside"), "keep me");
+  EXPECT_EQ(namesIn(dir_ / "caps"), std::vector<std::string>{".wtp1-capture-probe"});
+}
+
 TEST_F(HeadlessRunTest, ASnapThatCannotBeWrittenEndsTheRunNamingTheFile) {
   fs::create_directories(dir_ / "caps/grid.png");
   ::testing::internal::CaptureStderr();
