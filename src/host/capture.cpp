@@ -3,19 +3,14 @@
 #include <png.h>
 
 #include <cstdio>
-#include <fstream>
-#include <memory>
 #include <vector>
 
 #include "host/capture_text.hpp"
+#include "host/replacing_file.hpp"
 
 namespace wtp1::host {
 
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 void throwPngError(png_structp png, png_const_charp message) {
   (void)png;
@@ -45,13 +40,13 @@ std::size_t paletteSize(const platform::VideoFrame& frame) {
   return frame.textMode ? 16 : 256;
 }
 
-}  // namespace
+CaptureError writeFailure(const std::filesystem::path& file) {
+  return CaptureError("cannot write the capture '" + file.string() + "'");
+}
 
-void writeIndexedPng(const std::filesystem::path& file, const platform::VideoFrame& frame) {
-  std::unique_ptr<std::FILE, FileCloser> out(std::fopen(file.c_str(), "wb"));
-  if (!out) throw CaptureError("cannot write the capture '" + file.string() + "'");
+void writePng(std::FILE* out, const platform::VideoFrame& frame) {
   PngWriter writer;
-  png_init_io(writer.png(), out.get());
+  png_init_io(writer.png(), out);
   png_set_IHDR(writer.png(), writer.info(), static_cast<png_uint_32>(frame.width),
                static_cast<png_uint_32>(frame.height), 8, PNG_COLOR_TYPE_PALETTE,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -66,29 +61,37 @@ void writeIndexedPng(const std::filesystem::path& file, const platform::VideoFra
     png_write_row(writer.png(), frame.pixels.data() + row);
   }
   png_write_end(writer.png(), nullptr);
-  if (std::fflush(out.get()) != 0)
-    throw CaptureError("cannot write the capture '" + file.string() + "'");
+}
+
+void writeText(const std::filesystem::path& file, const std::string& text) {
+  ReplacingFile out(file);
+  if (out.stream() == nullptr) throw writeFailure(file);
+  std::fwrite(text.data(), 1, text.size(), out.stream());
+  if (!out.commit()) throw writeFailure(file);
+}
+
+}  // namespace
+
+void writeIndexedPng(const std::filesystem::path& file, const platform::VideoFrame& frame) {
+  ReplacingFile out(file);
+  if (out.stream() == nullptr) throw writeFailure(file);
+  writePng(out.stream(), frame);
+  if (!out.commit()) throw writeFailure(file);
 }
 
 void writeCapture(const std::filesystem::path& dir, const std::string& name,
                   const platform::VideoFrame& frame) {
   writeIndexedPng(dir / (name + ".png"), frame);
-  if (!frame.textMode) return;
-  std::ofstream text(dir / (name + ".txt"), std::ios::binary);
-  text << captureText(frame);
-  if (!text)
-    throw CaptureError("cannot write the capture '" + (dir / (name + ".txt")).string() + "'");
+  if (frame.textMode) writeText(dir / (name + ".txt"), captureText(frame));
 }
 
 void prepareCaptureFolder(const std::filesystem::path& dir) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  const auto probe = dir / ".wtp1-capture-probe";
-  std::ofstream test(probe);
-  const bool writable = static_cast<bool>(test);
-  test.close();
-  std::filesystem::remove(probe, ec);
-  if (!writable) throw CaptureError("the capture folder '" + dir.string() + "' cannot be written");
+  // A file of its own, dropped again: no name in the folder is touched, not even a link.
+  const ReplacingFile probe(dir / "probe");
+  if (probe.stream() == nullptr)
+    throw CaptureError("the capture folder '" + dir.string() + "' cannot be written");
 }
 
 }  // namespace wtp1::host

@@ -17,6 +17,8 @@ class CaptureError : public std::runtime_error {
 void writeIndexedPng(const std::filesystem::path& file, const platform::VideoFrame& frame);
 
 // DIR/NAME.png, and in a text mode DIR/NAME.txt with the characters in UTF-8, one line a row.
+// Each is a new file in place of whatever had its name: a link there is replaced, never written
+// through, and a file that cannot be written whole leaves the name as it was.
 void writeCapture(const std::filesystem::path& dir, const std::string& name,
                   const platform::VideoFrame& frame);
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,20 @@ namespace wtp1::host {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string readText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 class HeadlessRunTest : public ::testing::Test {
  protected:
@@ -64,6 +79,37 @@ TEST_F(HeadlessRunTest, KeysFromTheScriptReachTheProgram) {
   const auto before = test::readIndexedPng(dir_ / "caps/before.png");
   const auto after = test::readIndexedPng(dir_ / "caps/after.png");
   EXPECT_NE(before.pixels, after.pixels) << "the status line shows the key";
+}
+
+TEST_F(HeadlessRunTest, ASnapTakesTheNameOfALinkInsteadOfWritingThroughIt) {
+  fs::create_directories(dir_ / "caps");
+  std::ofstream(dir_ / "outside.png") << "keep me";
+  fs::create_symlink(dir_ / "outside.png", dir_ / "caps/grid.png");
+  ASSERT_EQ(run("wait 3\nsnap grid\nkey Esc\n"), 0);
+  EXPECT_TRUE(readText(dir_ / "outside.png") == "keep me") << "the link was written through";
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir_ / "caps/grid.png")));
+  EXPECT_EQ(test::readIndexedPng(dir_ / "caps/grid.png").width, 320);
+  EXPECT_EQ(namesIn(dir_ / "caps"), std::vector<std::string>{"grid.png"});
+}
+
+// The check writes a file of its own: a link there, under any name, keeps what it leads to.
+TEST_F(HeadlessRunTest, CheckingTheCaptureFolderTouchesNoNameInIt) {
+  fs::create_directories(dir_ / "caps");
+  std::ofstream(dir_ / "outside") << "keep me";
+  fs::create_symlink(dir_ / "outside", dir_ / "caps/.wtp1-capture-probe");
+  ASSERT_EQ(run("wait 1\n"), 0);
+  EXPECT_EQ(readText(dir_ / "outside"), "keep me");
+  EXPECT_EQ(namesIn(dir_ / "caps"), std::vector<std::string>{".wtp1-capture-probe"});
+}
+
+TEST_F(HeadlessRunTest, ASnapThatCannotBeWrittenEndsTheRunNamingTheFile) {
+  fs::create_directories(dir_ / "caps/grid.png");
+  ::testing::internal::CaptureStderr();
+  const int code = run("wait 3\nsnap grid\nkey Esc\n");
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 2);
+  EXPECT_EQ(err, "wtp1: cannot write the capture '" + (dir_ / "caps/grid.png").string() + "'\n");
+  EXPECT_EQ(namesIn(dir_ / "caps"), std::vector<std::string>{"grid.png"});
 }
 
 TEST_F(HeadlessRunTest, TheEndOfTheScriptClosesTheWindow) {
