@@ -1,13 +1,14 @@
 #include "host/window_settings.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <vector>
+
+#include "host/replacing_file.hpp"
 
 namespace wtp1::host {
 
@@ -148,22 +149,13 @@ void saveWindowPlacement(const fs::path& file, const WindowPlacement& placement,
   if (file.empty()) return;
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
-  const fs::path partial = fs::path(file) += ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out << formatWindowPlacement(placement);
-    out.flush();
-    if (!out) {
-      fs::remove(partial, ec);
-      warnings << "wtp1: cannot keep the window's settings in " << file.string() << "\n";
-      return;
-    }
+  ReplacingFile out(file);
+  if (out.stream() != nullptr) {
+    const std::string text = formatWindowPlacement(placement);
+    std::fwrite(text.data(), 1, text.size(), out.stream());
+    if (out.commit()) return;
   }
-  fs::rename(partial, file, ec);
-  if (ec) {
-    fs::remove(partial, ec);
-    warnings << "wtp1: cannot keep the window's settings in " << file.string() << "\n";
-  }
+  warnings << "wtp1: cannot keep the window's settings in " << file.string() << "\n";
 }
 
 WindowPlacement startPlacement(const std::optional<WindowPlacement>& kept, std::optional<int> scale,

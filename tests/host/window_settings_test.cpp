@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -131,6 +132,18 @@ TEST_F(WindowSettingsFile, ASavedPlacementComesBackAndReplacesTheOldOne) {
   std::vector<fs::path> left;
   for (const auto& entry : fs::directory_iterator(file().parent_path())) left.push_back(entry);
   EXPECT_EQ(left, std::vector<fs::path>{file()}) << "no temporary file stays behind";
+}
+
+TEST_F(WindowSettingsFile, TheSaveWritesThroughNoLinkBesideTheFile) {
+  // Where the save once wrote its temporary file: a name anyone could foresee.
+  const fs::path foreseen = fs::path(file()) += ".tmp" + std::to_string(::getpid());
+  const fs::path outside = folder_.root() / "outside";
+  writeText(outside, "not the game's");
+  fs::create_directories(file().parent_path());
+  fs::create_symlink(outside, foreseen);
+  saveWindowPlacement(file(), kPlaced, warnings_);
+  EXPECT_EQ(load(), kPlaced);
+  EXPECT_EQ(readText(outside), "not the game's");
 }
 
 TEST_F(WindowSettingsFile, ADamagedFileIsIgnoredWithOneLine) {
