@@ -152,6 +152,8 @@ void printReport(const SoakReport& r, double wallSeconds) {
               static_cast<long long>(r.games.solvedVariantB),
               static_cast<long long>(r.games.timeOver));
   std::printf("  evaluations        %lld\n", static_cast<long long>(r.games.evaluations));
+  std::printf("  put-downs          %lld (carried tiles let go, variant B)\n",
+              static_cast<long long>(r.games.putDowns));
   std::printf("  hiscore saves      %d (save folder damaged %d times)\n", r.hiscoreSaves,
               r.damages);
   std::printf("  screens visited   ");

@@ -156,6 +156,7 @@ class Soak {
     report_.games.solvedVariantB += g.solvedVariantB;
     report_.games.timeOver += g.timeOver;
     report_.games.evaluations += g.evaluations;
+    report_.games.putDowns += g.putDowns;
   }
 
   std::string endMessage(const RunResult& result) const {
