@@ -56,6 +56,7 @@ make_seeds() {
   printf '"Anna",12\r\n  Bert , +40\r\n"Carl, the third",-5\n"Dora",\r\n' >"$h/mixed"
   printf '"Eve",70000\r\n"Fritz",3\r\n' >"$h/toolarge"
   printf '"open quote,5\r\nplain"quote,9\r\n\r\n\r\n"",0' >"$h/quotes"
+  { printf '\xef\xbb\xbf'; cat "$h/full"; } >"$h/bom"  # as an editor saves UTF-8
 
   local p=$work/dos_path_fuzz
   mkdir -p "$p"

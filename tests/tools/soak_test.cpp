@@ -1,11 +1,15 @@
 // The soak's own judgement: its solver must finish games by the game's own swap rules, and its
-// check of the hiscore files must take what the game writes and nothing damaged.
+// check of the hiscore files must take what the game writes and nothing damaged. A short soak
+// shows that its player reaches the put-down of variant B.
+#include "soak/soak.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <numeric>
 #include <string>
 #include <unordered_set>
@@ -18,7 +22,9 @@
 #include "main/shuffle.hpp"
 #include "soak/command_line.hpp"
 #include "soak/hiscore_check.hpp"
+#include "soak/soak_fault.hpp"
 #include "soak/solver.hpp"
+#include "support/temp_folder.hpp"
 
 namespace wtp1::soak {
 namespace {
@@ -204,6 +210,7 @@ TEST(SoakCommandLineTest, ABadArgumentIsOneLineThatSaysWhatIsWrong) {
       {{"--seed", "1", "--seed", "2"}, "--seed is given twice"},
       {{"--hours", "0"}, "--hours wants a number above 0"},
       {{"--hours", "nan"}, "--hours wants a number above 0"},
+      {{"--variant", "b"}, "--variant wants A or B"},
       {{"--game-dir", "/no/such/folder"}, "--game-dir wants a folder that exists"},
       {{"--save-dir", ""}, "not an empty name"},
       {{"--drive", "D=/no/such/folder"}, "does not exist"},
@@ -220,18 +227,49 @@ TEST(SoakCommandLineTest, ABadArgumentIsOneLineThatSaysWhatIsWrong) {
 
 TEST(SoakCommandLineTest, EveryOptionIsTaken) {
   const std::vector<std::string_view> args = {
-      "--seed", "7",       "--hours", "0.5",     "--game-dir", "/",      "--save-dir",
-      "/tmp/s", "--drive", "D=/tmp",  "--drive", "F=/",        "--keep", "--log"};
+      "--seed",     "7",      "--hours", "0.5",    "--variant", "B",   "--game-dir", "/",
+      "--save-dir", "/tmp/s", "--drive", "D=/tmp", "--drive",   "F=/", "--keep",     "--log"};
   const auto parsed = parseCommandLine(args, "/tmp");
   ASSERT_TRUE(std::holds_alternative<CommandLine>(parsed)) << std::get<std::string>(parsed);
   const CommandLine& line = std::get<CommandLine>(parsed);
   EXPECT_EQ(line.settings.seed, 7u);
   EXPECT_EQ(line.settings.hours, 0.5);
+  EXPECT_EQ(line.settings.variant, 1);
   EXPECT_EQ(line.settings.gameFolder, "/");
   EXPECT_EQ(line.saveFolder, "/tmp/s");
   EXPECT_EQ(line.settings.drives.size(), 2u);
   EXPECT_TRUE(line.keep && line.log && !line.help);
   EXPECT_TRUE(std::get<CommandLine>(parseCommandLine({}, "/tmp")).settings.gameFolder == "/tmp");
+}
+
+// Six virtual minutes of the real game, every game in variant B: the player's put-downs by
+// Backspace and by the right button both let carried tiles go, the watch sees each one, and the
+// soak's checks of tiles, clock, screens and hiscore files find nothing.
+TEST(SoakRunTest, VariantBPutDownsByBothWaysLetCarriedTilesGo) {
+  const std::filesystem::path gameFolder = WTP1_GAME_DIR;
+  if (!std::filesystem::is_directory(gameFolder / "ANIM")) {
+    GTEST_SKIP() << "no animations in " << gameFolder << ": the game folder is not built";
+  }
+  const test::TempFolder folder("wtp1-soak-test");
+  SoakSettings settings;
+  settings.seed = 1;
+  settings.hours = 0.1;
+  settings.gameFolder = gameFolder;
+  settings.saveFolder = folder.path("save");
+  settings.variant = 1;
+  SoakProgress progress;
+  SoakReport report;
+  try {
+    report = runSoak(settings, progress);
+  } catch (const SoakFault& fault) {
+    FAIL() << fault.message << "\n  " << describe(progress);
+  }
+  EXPECT_EQ(report.games.startedVariantB, report.games.started);
+  EXPECT_GT(report.games.solvedVariantB, 0);
+  const PutDownTally& player = report.putDowns;
+  EXPECT_GT(player.backspace.letGo, 0) << player.backspace.tried << " tried";
+  EXPECT_GT(player.rightButton.letGo, 0) << player.rightButton.tried << " tried";
+  EXPECT_GE(report.games.putDowns, player.backspace.letGo + player.rightButton.letGo);
 }
 
 }  // namespace

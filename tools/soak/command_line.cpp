@@ -9,10 +9,11 @@
 namespace wtp1::soak {
 
 const std::string_view kSoakUsage =
-    "usage: wtp1-soak [--seed N] [--hours H] [--game-dir DIR] [--save-dir DIR] [--drive L=DIR]\n"
-    "                 [--keep] [--log]\n"
+    "usage: wtp1-soak [--seed N] [--hours H] [--variant A|B] [--game-dir DIR] [--save-dir DIR]\n"
+    "                 [--drive L=DIR] [--keep] [--log]\n"
     "  --seed N       the random player's seed (default 1)\n"
     "  --hours H      virtual hours to play (default 4; fractions allowed)\n"
+    "  --variant A|B  every game in this variant (default: both)\n"
     "  --game-dir DIR the game folder (default: the build's game folder)\n"
     "  --save-dir DIR the save folder (default: in the soak's temporary folder)\n"
     "  --drive L=DIR  one more drive for the folder search (repeatable); E: is the soak's own\n"
@@ -46,6 +47,9 @@ std::optional<std::string> applyValue(CommandLine& line, std::string_view option
       return "--hours wants a number above 0 and below 10000";
     }
     line.settings.hours = *hours;
+  } else if (option == "--variant") {
+    if (value != "A" && value != "B") return "--variant wants A or B";
+    line.settings.variant = value == "A" ? 0 : 1;
   } else if (option == "--game-dir") {
     std::error_code ec;
     if (!fs::is_directory(value, ec)) return "--game-dir wants a folder that exists";
@@ -75,8 +79,8 @@ std::variant<CommandLine, std::string> parseCommandLine(std::span<const std::str
                                                         const fs::path& gameFolder) {
   CommandLine line;
   line.settings.gameFolder = gameFolder;
-  const std::set<std::string_view> valueOptions = {"--seed", "--hours", "--game-dir", "--save-dir",
-                                                   "--drive"};
+  const std::set<std::string_view> valueOptions = {"--seed",     "--hours",    "--variant",
+                                                   "--game-dir", "--save-dir", "--drive"};
   std::set<std::string_view> given;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];

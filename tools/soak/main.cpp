@@ -152,6 +152,12 @@ void printReport(const SoakReport& r, double wallSeconds) {
               static_cast<long long>(r.games.solvedVariantB),
               static_cast<long long>(r.games.timeOver));
   std::printf("  evaluations        %lld\n", static_cast<long long>(r.games.evaluations));
+  const auto way = [](const wtp1::soak::PutDownWay& w) {
+    return std::to_string(w.letGo) + " of " + std::to_string(w.tried) + " tries";
+  };
+  std::printf("  put-downs          %lld carried tiles let go (Backspace %s, right button %s)\n",
+              static_cast<long long>(r.games.putDowns), way(r.putDowns.backspace).c_str(),
+              way(r.putDowns.rightButton).c_str());
   std::printf("  hiscore saves      %d (save folder damaged %d times)\n", r.hiscoreSaves,
               r.damages);
   std::printf("  screens visited   ");

@@ -102,8 +102,9 @@ engine::PixelPoint slotCentre(const engine::GridLayout& grid, int slot) {
 
 }  // namespace
 
-RandomPlayer::RandomPlayer(std::uint64_t seed, std::filesystem::path saveFolder)
-    : rng_(seed), saveFolder_(std::move(saveFolder)) {}
+RandomPlayer::RandomPlayer(std::uint64_t seed, std::filesystem::path saveFolder,
+                           std::optional<int> variant)
+    : rng_(seed), saveFolder_(std::move(saveFolder)), onlyVariant_(variant) {}
 
 bool RandomPlayer::chance(double p) {
   return std::uniform_real_distribution<double>(0.0, 1.0)(rng_) < p;
@@ -138,6 +139,7 @@ void RandomPlayer::closeWindow(InputQueue& queue) {
 
 void RandomPlayer::act(const game::Game& game, ScreenWatch& watch, PitTime now, InputQueue& queue) {
   queue.startAt(now);
+  notePutDown(game);
   const Screen screen = watch.current();
   if (watch.enteredAt() != intentFor_) {
     intentFor_ = watch.enteredAt();
@@ -194,7 +196,7 @@ void RandomPlayer::newScreenIntent(Screen screen) {
       escapeTheOpening_ = chance(0.03);
       break;
     case Screen::setUp:
-      wantedVariant_ = chance(0.45) ? 1 : 0;
+      wantedVariant_ = onlyVariant_.value_or(chance(0.45) ? 1 : 0);
       wantedPieces_ = chance(0.3) ? 9 : kPieceCounts[static_cast<std::size_t>(between(0, 10))];
       backToSelection_ = chance(0.08);
       break;
@@ -364,10 +366,12 @@ void RandomPlayer::play(const game::Game& game, ScreenWatch& watch, PitTime now,
     if (abandon_) return queue.key(kF1);
     playMode_ = PlayMode::solve;
   }
-  if (const auto slot = solvingClick(game)) return clickSlot(game, queue, *slot);
-  // Variant B with a tile that cannot finish the game: leave it by the menu.
-  abandon_ = true;
-  queue.key(kF1);
+  const SolvingStep step = solvingStep(game);
+  if (step.putDown) {
+    putDown(game, queue);
+    return pause(queue, 2, 5);
+  }
+  clickSlot(game, queue, step.slot);
 }
 
 // The keys and motions of play that do not solve anything.
@@ -384,7 +388,7 @@ bool RandomPlayer::distract(const game::Game& game, InputQueue& queue) {
   } else if (r < 0.05) {
     queue.mouseBy(between(-80, 80), between(-80, 80));
   } else if (r < 0.055) {
-    queue.click(kRightButton);
+    putDown(game, queue);  // in variant A it lets the framed tile go
   } else if (r < 0.06) {
     queue.key(pick(std::vector<KeyStroke>{kEnter, kSpace, letter('H'), letter('P'), kLeft}));
   } else if (r < 0.07) {
@@ -392,6 +396,8 @@ bool RandomPlayer::distract(const game::Game& game, InputQueue& queue) {
     clickSlot(game, queue, between(0, grid.slotCount() - 1));
   } else if (r < 0.075) {
     queue.hold(pick(std::vector<KeyStroke>{kLeft, kRight, kUp, kDown, kEnter}), between(5, 40));
+  } else if (r < 0.085 && game.menu.puzzleVariant == 1) {
+    putDown(game, queue);  // the carried tile, or none
   } else {
     return false;
   }
@@ -428,34 +434,59 @@ void RandomPlayer::clickSlot(const game::Game& game, InputQueue& queue, int slot
   pause(queue, 2, 4);
 }
 
-std::optional<int> RandomPlayer::solvingClick(const game::Game& game) {
+// Either of the two ways: Backspace or the right button alone.
+void RandomPlayer::putDown(const game::Game& game, InputQueue& queue) {
+  const bool byKey = chance(0.5);
+  ++(byKey ? putDowns_.backspace : putDowns_.rightButton).tried;
+  if (game.play.previousSlot != engine::kNoSlot) carriedAtPutDown_ = byKey;
+  if (byKey) return queue.key(kBackspace);
+  queue.click(kRightButton);
+}
+
+// The tile carried at the last put-down has gone when the slot it came from is forgotten.
+void RandomPlayer::notePutDown(const game::Game& game) {
+  if (carriedAtPutDown_ && game.play.previousSlot == engine::kNoSlot) {
+    ++(*carriedAtPutDown_ ? putDowns_.backspace : putDowns_.rightButton).letGo;
+  }
+  carriedAtPutDown_.reset();
+}
+
+RandomPlayer::SolvingStep RandomPlayer::solvingStep(const game::Game& game) {
   const engine::GridLayout& grid = engine::gridLayout(game.state.gridIndex);
   const int slots = grid.slotCount();
   const std::vector<int> board = boardOf(game, slots);
   const int selected = game.play.selectedSlot;
   const std::optional<int> framed =
       selected < slots ? std::optional<int>(selected) : std::optional<int>();
-  if (game.menu.puzzleVariant != 1) return nextClickVariantA(board, framed);
+  if (game.menu.puzzleVariant != 1) return {false, nextClickVariantA(board, framed)};
   const GridShape shape = shapeOf(grid);
-  if (!framed) {
-    std::vector<int> carriable;
-    for (int slot = 0; slot < slots; ++slot) {
-      if (solvableCarrying(shape, board, slot)) carriable.push_back(slot);
-    }
-    if (carriable.empty()) return std::nullopt;
-    return pick(carriable);
+  if (framed) return carryingStep(shape, board, *framed, game.play.previousSlot < slots);
+  std::vector<int> carriable;
+  for (int slot = 0; slot < slots; ++slot) {
+    if (solvableCarrying(shape, board, slot)) carriable.push_back(slot);
   }
-  const bool moved = game.play.previousSlot < slots;
-  if (!solvableCarrying(shape, board, *framed)) {
-    if (moved) return std::nullopt;
-    return *framed;  // not moved yet: let it go and take another
+  // No tile can finish this board: any one taken up, moved a step and put down makes every other
+  // one able to.
+  if (carriable.empty()) return {false, between(0, slots - 1)};
+  return {false, pick(carriable)};
+}
+
+RandomPlayer::SolvingStep RandomPlayer::carryingStep(GridShape grid, const std::vector<int>& board,
+                                                     int framed, bool moved) {
+  if (solvableCarrying(grid, board, framed)) return {false, carryingClick(grid, board, framed)};
+  // A tile that cannot finish the game, as wandering leaves it: put it down and take another.
+  if (moved) return {true};
+  bool another = false;
+  for (int slot = 0; slot < grid.slots() && !another; ++slot) {
+    another = solvableCarrying(grid, board, slot);
   }
-  return carryingClick(shape, board, *framed);
+  if (another) return {false, framed};  // not moved yet: let it go and take another
+  const int column = framed % grid.columns;
+  return {false, column + 1 < grid.columns ? framed + 1 : framed - 1};
 }
 
 // Follows a plan made once; a board that is not the one the plan expects gets a new plan.
-std::optional<int> RandomPlayer::carryingClick(GridShape grid, const std::vector<int>& board,
-                                               int framed) {
+int RandomPlayer::carryingClick(GridShape grid, const std::vector<int>& board, int framed) {
   if (board != planBoard_ || framed != planCarried_ || carryPlan_.empty()) {
     carryPlan_ = carryMoves(grid, board, framed);
     std::reverse(carryPlan_.begin(), carryPlan_.end());

@@ -16,10 +16,23 @@
 
 namespace wtp1::soak {
 
+// The player's put-downs by one way: all it tried, framed tile or not, and those that let a
+// carried tile go.
+struct PutDownWay {
+  std::int64_t tried = 0;
+  std::int64_t letGo = 0;
+};
+struct PutDownTally {
+  PutDownWay backspace;
+  PutDownWay rightButton;
+};
+
 class RandomPlayer {
  public:
-  // The save folder is where the player clears the way when the save dialog asks.
-  RandomPlayer(std::uint64_t seed, std::filesystem::path saveFolder);
+  // The save folder is where the player clears the way when the save dialog asks. With a
+  // variant (0 A, 1 B) every game is set up in it.
+  RandomPlayer(std::uint64_t seed, std::filesystem::path saveFolder,
+               std::optional<int> variant = std::nullopt);
 
   // A program start: from `leaveAt` on the player looks for the way out.
   void newRun(platform::PitTime leaveAt);
@@ -28,10 +41,16 @@ class RandomPlayer {
 
   // How the player last left the program, for the summary.
   const std::string& exitTaken() const { return exitTaken_; }
+  const PutDownTally& putDowns() const { return putDowns_; }
   std::mt19937_64& random() { return rng_; }
 
  private:
   enum class PlayMode { solve, wander, idle };
+  // The solver's next input: a click on a slot, or putting the carried tile down.
+  struct SolvingStep {
+    bool putDown = false;
+    int slot = 0;
+  };
 
   bool chance(double p);
   int between(int low, int high);
@@ -59,11 +78,18 @@ class RandomPlayer {
   void newGameIntent(platform::PitTime now);
   bool distract(const game::Game& game, InputQueue& queue);
   void clickSlot(const game::Game& game, InputQueue& queue, int slot);
-  std::optional<int> solvingClick(const game::Game& game);
-  std::optional<int> carryingClick(GridShape grid, const std::vector<int>& board, int framed);
+  void putDown(const game::Game& game, InputQueue& queue);
+  void notePutDown(const game::Game& game);
+  SolvingStep solvingStep(const game::Game& game);
+  SolvingStep carryingStep(GridShape grid, const std::vector<int>& board, int framed, bool moved);
+  int carryingClick(GridShape grid, const std::vector<int>& board, int framed);
 
   std::mt19937_64 rng_;
   std::filesystem::path saveFolder_;
+  std::optional<int> onlyVariant_;
+  PutDownTally putDowns_;
+  // The way of the last put-down (Backspace or not), when a tile was carried then.
+  std::optional<bool> carriedAtPutDown_;
   platform::PitTime leaveAt_ = 0;
   std::string exitTaken_;
   platform::PitTime intentFor_ = -1;

@@ -1,5 +1,6 @@
 #include "soak/screen_watch.hpp"
 
+#include "engine/play_state.hpp"
 #include "soak/soak_fault.hpp"
 #include "sound/sound_effects.hpp"
 
@@ -25,6 +26,7 @@ std::string_view screenName(Screen screen) {
 Screen ScreenWatch::observe(const game::Game& game, platform::PitTime now) {
   const Screen screen = classify(game, now);
   animationBefore_ = game.player.hookInstalled();
+  countPutDown(game, screen);
   if (game.hiscores[0] != latestSeen_) {
     if (screen != Screen::hiscores) {
       throw SoakFault{"a result was taken on the " + std::string(screenName(screen)) +
@@ -47,6 +49,14 @@ Screen ScreenWatch::observe(const game::Game& game, platform::PitTime now) {
     }
   }
   return screen;
+}
+
+// A carried tile remembers the slot it came from until it is put down; a new game forgets it
+// too, but only after the set-up page, where nothing is carried.
+void ScreenWatch::countPutDown(const game::Game& game, Screen screen) {
+  const bool carrying = game.play.previousSlot != engine::kNoSlot;
+  if (carrying_ && !carrying && screen == Screen::play) ++games_.putDowns;
+  carrying_ = carrying && (screen == Screen::play || screen == Screen::gameMenu);
 }
 
 bool ScreenWatch::takeNewGame() {

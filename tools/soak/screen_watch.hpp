@@ -39,6 +39,7 @@ struct GameCounts {
   std::int64_t solvedVariantB = 0;
   std::int64_t timeOver = 0;
   std::int64_t evaluations = 0;
+  std::int64_t putDowns = 0;  // variant B: a carried tile let go in play
 };
 
 class ScreenWatch {
@@ -60,6 +61,7 @@ class ScreenWatch {
 
  private:
   Screen classify(const game::Game& game, platform::PitTime now);
+  void countPutDown(const game::Game& game, Screen screen);
   Screen withAnimation(const game::Game& game, platform::PitTime now);
   Screen withoutAnimation(const game::Game& game);
 
@@ -79,6 +81,7 @@ class ScreenWatch {
   platform::PitTime pageFlipped_ = 0;
   bool newGame_ = false;
   bool evaluating_ = false;
+  bool carrying_ = false;
   hiscore::HiscoreEntry latestBefore_;
   hiscore::HiscoreEntry latestSeen_;
 };

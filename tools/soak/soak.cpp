@@ -39,7 +39,7 @@ class Soak {
   Soak(const SoakSettings& settings, SoakProgress& progress)
       : settings_(settings),
         progress_(progress),
-        player_(settings.seed, settings.saveFolder),
+        player_(settings.seed, settings.saveFolder, settings.variant),
         guard_(settings.saveFolder),
         end_(static_cast<PitTime>(settings.hours * 3600.0 * static_cast<double>(kPitHz))) {}
 
@@ -63,6 +63,7 @@ class Soak {
     }
     report_.virtualHours = static_cast<double>(elapsed_) / static_cast<double>(kPitHz) / 3600.0;
     report_.hiscoreSaves = guard_.saves();
+    report_.putDowns = player_.putDowns();
     return report_;
   }
 
@@ -156,6 +157,7 @@ class Soak {
     report_.games.solvedVariantB += g.solvedVariantB;
     report_.games.timeOver += g.timeOver;
     report_.games.evaluations += g.evaluations;
+    report_.games.putDowns += g.putDowns;
   }
 
   std::string endMessage(const RunResult& result) const {

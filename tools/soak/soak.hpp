@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "host/options.hpp"
+#include "soak/random_player.hpp"
 #include "soak/screen_watch.hpp"
 
 namespace wtp1::soak {
@@ -21,6 +23,7 @@ struct SoakSettings {
   std::filesystem::path gameFolder;
   std::filesystem::path saveFolder;       // must exist
   std::vector<host::DriveOption> drives;  // beside C:, the game folder
+  std::optional<int> variant;             // 0 A, 1 B: every game in it; otherwise both
   std::ostream* log = nullptr;            // screen by screen, when given
 };
 
@@ -30,7 +33,8 @@ struct SoakReport {
   std::map<std::string, int> exits;  // how the player left, by count
   GameCounts games;
   int hiscoreSaves = 0;
-  int damages = 0;  // to the save folder, between program starts
+  int damages = 0;        // to the save folder, between program starts
+  PutDownTally putDowns;  // the player's, by way
   std::array<std::int64_t, kScreenCount> visits{};
   long rssAfterFirstRunKb = 0;
 };
