@@ -15,6 +15,7 @@
 
 #include "host/capture_text.hpp"
 #include "host/png_support.hpp"
+#include "host/whole_game_support.hpp"
 #include "platform/vga.hpp"
 #include "support/temp_folder.hpp"
 
@@ -36,18 +37,7 @@ platform::VideoFrame frame(bool textMode) {
   return f;
 }
 
-std::string readText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::set<std::string> namesIn(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
+using test::namesIn;
 
 std::set<std::string> captureNames(bool textMode) {
   if (textMode) return {"shot.png", "shot.txt"};

@@ -5,12 +5,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "host/headless_host.hpp"
 #include "host/png_support.hpp"
 #include "host/run.hpp"
+#include "host/whole_game_support.hpp"
 #include "platform/vga.hpp"
 #include "platform_demo/platform_demo.hpp"
 #include "support/temp_folder.hpp"
@@ -20,19 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::vector<std::string> namesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using test::namesIn;
 
 class HeadlessRunTest : public ::testing::Test {
  protected:
@@ -89,7 +79,7 @@ TEST_F(HeadlessRunTest, ASnapTakesTheNameOfALinkInsteadOfWritingThroughIt) {
   EXPECT_TRUE(readText(dir_ / "outside.png") == "keep me") << "the link was written through";
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir_ / "caps/grid.png")));
   EXPECT_EQ(test::readIndexedPng(dir_ / "caps/grid.png").width, 320);
-  EXPECT_EQ(namesIn(dir_ / "caps"), std::vector<std::string>{"grid.png"});
+  EXPECT_EQ(namesIn(dir_ / "caps"), std::set<std::string>{"grid.png"});
 }
 
 // The check writes a file of its own: a link there, under any name, keeps what it leads to.
@@ -99,7 +89,7 @@ TEST_F(HeadlessRunTest, CheckingTheCaptureFolderTouchesNoNameInIt) {
   fs::create_symlink(dir_ / "outside", dir_ / "caps/.wtp1-capture-probe");
   ASSERT_EQ(run("wait 1\n"), 0);
   EXPECT_EQ(readText(dir_ / "outside"), "keep me");
-  EXPECT_EQ(namesIn(dir_ / "caps"), std::vector<std::string>{".wtp1-capture-probe"});
+  EXPECT_EQ(namesIn(dir_ / "caps"), std::set<std::string>{".wtp1-capture-probe"});
 }
 
 TEST_F(HeadlessRunTest, ASnapThatCannotBeWrittenEndsTheRunNamingTheFile) {
@@ -109,7 +99,7 @@ TEST_F(HeadlessRunTest, ASnapThatCannotBeWrittenEndsTheRunNamingTheFile) {
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(code, 2);
   EXPECT_EQ(err, "wtp1: cannot write the capture '" + (dir_ / "caps/grid.png").string() + "'\n");
-  EXPECT_EQ(namesIn(dir_ / "caps"), std::vector<std::string>{"grid.png"});
+  EXPECT_EQ(namesIn(dir_ / "caps"), std::set<std::string>{"grid.png"});
 }
 
 TEST_F(HeadlessRunTest, TheEndOfTheScriptClosesTheWindow) {
