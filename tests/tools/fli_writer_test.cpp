@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <random>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fli/fli_examine.hpp"
@@ -332,6 +335,55 @@ TEST(FliEncodeTest, RefusesFramesItCannotWrite) {
     EXPECT_THROW(encodeFli(frames), std::invalid_argument) << frames.size() << " frames";
   }
   EXPECT_THROW(encodeFrame(&tooSmall, filledFrame(0)), std::invalid_argument);
+}
+
+// Held pictures are written once and repeated as empty frames: the file must be the one their
+// copies give frame by frame, header included.
+TEST(FliStreamTest, HeldFramesGiveTheFileOfTheirCopies) {
+  IndexedFrame moved = bandedFrame();
+  setPixel(moved, 10, 20, 7);
+  IndexedFrame recoloured = moved;
+  recoloured.palette[3] = {1, 2, 3};
+  const std::vector<std::pair<IndexedFrame, int>> held{
+      {bandedFrame(), 3}, {moved, 1}, {recoloured, 4}, {filledFrame(0), 2}};
+  std::vector<IndexedFrame> copies;
+  for (const auto& [frame, times] : held) copies.insert(copies.end(), times, frame);
+
+  Bytes streamed;
+  FliStream stream(
+      [&streamed](std::span<const std::uint8_t> bytes) {
+        streamed.insert(streamed.end(), bytes.begin(), bytes.end());
+      },
+      {.speed = 7});
+  for (const auto& [frame, times] : held) stream.add(frame, times);
+  const Bytes header = stream.finish();
+  EXPECT_EQ(stream.frameCount(), copies.size());
+  EXPECT_EQ(stream.byteCount(), streamed.size());
+  ASSERT_EQ(header.size(), kFileHeaderBytes);
+  std::ranges::copy(header, streamed.begin());
+
+  Bytes byFrame(header);
+  const auto append = [&byFrame](const IndexedFrame* previous, const IndexedFrame& current) {
+    const Bytes frame = encodeFrame(previous, current);
+    byFrame.insert(byFrame.end(), frame.begin(), frame.end());
+  };
+  append(nullptr, copies.front());
+  for (std::size_t i = 1; i < copies.size(); ++i) append(&copies[i - 1], copies[i]);
+  append(&copies.back(), copies.front());
+  EXPECT_EQ(streamed, byFrame);
+  EXPECT_EQ(streamed, encodeFli(copies, {.speed = 7}));
+  const FliInfo info = inspectFli(streamed);
+  EXPECT_EQ(info.frameCount, copies.size());
+  EXPECT_EQ(info.headerFileSize, streamed.size());
+}
+
+TEST(FliStreamTest, RefusesWhatTheHeaderCannotCount) {
+  FliStream stream([](std::span<const std::uint8_t>) {});
+  EXPECT_THROW(stream.finish(), std::invalid_argument) << "no frames";
+  EXPECT_THROW(stream.add(filledFrame(0), 0), std::invalid_argument) << "a frame shown no times";
+  stream.add(filledFrame(0), 0xFFFF);
+  EXPECT_THROW(stream.add(filledFrame(0)), std::invalid_argument) << "a 65,536th frame";
+  EXPECT_EQ(stream.frameCount(), 0xFFFFu);
 }
 
 }  // namespace

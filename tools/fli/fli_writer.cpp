@@ -4,6 +4,7 @@
 #include <array>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace wtp1::fli {
 namespace {
@@ -14,6 +15,8 @@ constexpr std::size_t kMaxPositive = 127;
 constexpr std::size_t kMaxNegative = 128;
 constexpr std::size_t kMaxSkip = 255;
 constexpr std::size_t kMaxLinePackets = 255;
+// The header counts frames in 16 bits.
+constexpr std::size_t kMaxFrames = 0xFFFF;
 
 // A gap of up to this many unchanged pixels is cheaper rewritten than skipped by a new packet.
 constexpr std::size_t kMaxMergedGap = 2;
@@ -278,6 +281,21 @@ std::vector<std::uint8_t> encodeCheckedFrame(const IndexedFrame* previous,
   return out;
 }
 
+std::vector<std::uint8_t> fileHeader(std::size_t frames, std::size_t fileSize,
+                                     std::uint16_t speed) {
+  std::vector<std::uint8_t> out;
+  putU32(out, fileSize);
+  putU16(out, kFileMagic);
+  putU16(out, frames);
+  putU16(out, kWidth);
+  putU16(out, kHeight);
+  putU16(out, 8);  // bits per pixel
+  putU16(out, 0);  // flags
+  putU16(out, speed);
+  out.resize(kFileHeaderBytes, 0);
+  return out;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> encodeFrame(const IndexedFrame* previous, const IndexedFrame& current) {
@@ -289,31 +307,56 @@ std::vector<std::uint8_t> encodeFrame(const IndexedFrame* previous, const Indexe
 std::vector<std::uint8_t> encodeFli(std::span<const IndexedFrame> frames,
                                     const EncodeOptions& options) {
   if (frames.empty()) throw std::invalid_argument("an animation needs at least one frame");
-  if (frames.size() > 0xFFFF) throw std::invalid_argument("more than 65,535 frames");
+  if (frames.size() > kMaxFrames) throw std::invalid_argument("more than 65,535 frames");
   for (std::size_t i = 0; i < frames.size(); ++i) {
     checkFrame(frames[i], "frame " + std::to_string(i + 1));
   }
-
   std::vector<std::uint8_t> out;
-  putU32(out, 0);  // file size, set at the end
-  putU16(out, kFileMagic);
-  putU16(out, frames.size());
-  putU16(out, kWidth);
-  putU16(out, kHeight);
-  putU16(out, 8);  // bits per pixel
-  putU16(out, 0);  // flags
-  putU16(out, options.speed);
-  out.resize(kFileHeaderBytes, 0);
-
-  const auto append = [&out](const IndexedFrame* previous, const IndexedFrame& current) {
-    const auto frame = encodeCheckedFrame(previous, current);
-    out.insert(out.end(), frame.begin(), frame.end());
-  };
-  append(nullptr, frames.front());
-  for (std::size_t i = 1; i < frames.size(); ++i) append(&frames[i - 1], frames[i]);
-  append(&frames.back(), frames.front());  // the ring frame, left out of the frame count
-  setU32(out, 0, out.size());
+  FliStream stream(
+      [&out](std::span<const std::uint8_t> bytes) {
+        out.insert(out.end(), bytes.begin(), bytes.end());
+      },
+      options);
+  for (const IndexedFrame& frame : frames) stream.add(frame);
+  const auto header = stream.finish();
+  std::ranges::copy(header, out.begin());
   return out;
+}
+
+FliStream::FliStream(Sink sink, const EncodeOptions& options)
+    : sink_(std::move(sink)), options_(options) {
+  emit(fileHeader(0, 0, options_.speed));
+}
+
+void FliStream::emit(std::span<const std::uint8_t> bytes) {
+  sink_(bytes);
+  bytes_ += bytes.size();
+}
+
+void FliStream::add(const IndexedFrame& frame, int times) {
+  if (finished_) throw std::logic_error("a frame after the ring frame");
+  if (times < 1) throw std::invalid_argument("a frame shown no times");
+  if (static_cast<std::size_t>(times) > kMaxFrames - frames_) {
+    throw std::invalid_argument("more than 65,535 frames");
+  }
+  checkFrame(frame, "frame " + std::to_string(frames_ + 1));
+  emit(encodeCheckedFrame(frames_ == 0 ? nullptr : &last_, frame));
+  if (frames_ == 0) first_ = frame;
+  last_ = frame;
+  if (times > 1) {
+    const auto unchanged = encodeCheckedFrame(&last_, last_);
+    for (int i = 1; i < times; ++i) emit(unchanged);
+  }
+  frames_ += static_cast<std::size_t>(times);
+}
+
+std::vector<std::uint8_t> FliStream::finish() {
+  if (frames_ == 0) throw std::invalid_argument("an animation needs at least one frame");
+  if (!finished_) {
+    emit(encodeCheckedFrame(&last_, first_));  // the ring frame, left out of the frame count
+    finished_ = true;
+  }
+  return fileHeader(frames_, bytes_, options_.speed);
 }
 
 }  // namespace wtp1::fli

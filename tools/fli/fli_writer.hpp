@@ -4,6 +4,7 @@
 // smallest of line delta, byte run, copy or black against the one before, and a closing ring
 // frame (last back to first) that the header's frame count leaves out.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -25,6 +26,34 @@ struct EncodeOptions {
 // 320x200 or a palette component above 63. The output depends on nothing but the arguments.
 std::vector<std::uint8_t> encodeFli(std::span<const IndexedFrame> frames,
                                     const EncodeOptions& options = {});
+
+// The same file as encodeFli, handed to `sink` piece by piece while only the first and the last
+// frame are held. The header goes first with its count and size 0; finish() gives it as it
+// must stand at the start of the file. Throws std::invalid_argument as encodeFli does.
+class FliStream {
+ public:
+  using Sink = std::function<void(std::span<const std::uint8_t>)>;
+  explicit FliStream(Sink sink, const EncodeOptions& options = {});
+
+  // `frame` for `times` frames in a row (1 or more); the repeats are empty frames.
+  void add(const IndexedFrame& frame, int times = 1);
+  // Writes the ring frame; returns the header with the frame count and the file size.
+  std::vector<std::uint8_t> finish();
+
+  std::size_t frameCount() const { return frames_; }
+  std::size_t byteCount() const { return bytes_; }
+
+ private:
+  void emit(std::span<const std::uint8_t> bytes);
+
+  Sink sink_;
+  EncodeOptions options_;
+  IndexedFrame first_;
+  IndexedFrame last_;
+  std::size_t frames_ = 0;
+  std::size_t bytes_ = 0;
+  bool finished_ = false;
+};
 
 // One frame record (16-byte header and chunks) turning `previous` into `current`; no previous
 // frame means a frame that stands alone. An unchanged frame has no chunks.
