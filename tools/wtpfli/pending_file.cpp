@@ -58,6 +58,18 @@ void PendingFile::write(std::span<const std::uint8_t> bytes) {
   }
 }
 
+void PendingFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n =
+        ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0)
+      throw targetError(target_, std::string("cannot write (") + std::strerror(errno) + ")");
+    done += static_cast<std::size_t>(n);
+  }
+}
+
 void PendingFile::commit() {
   if (::fsync(fd_) != 0 || ::close(fd_) != 0) {
     fd_ = -1;

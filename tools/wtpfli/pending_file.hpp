@@ -19,6 +19,8 @@ class PendingFile {
   // The temporary file, for writers that open a path themselves.
   const std::filesystem::path& path() const { return temporary_; }
   void write(std::span<const std::uint8_t> bytes);
+  // Over bytes written already, from `offset` on; later writes still go to the end.
+  void writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes);
   // Puts the temporary file in the target's place.
   void commit();
 
