@@ -199,6 +199,37 @@ TEST_F(WtpfliImportTest, ACutGetsAPaletteOfItsOwnAtItsFirstFrameOnly) {
   }
 }
 
+TEST_F(WtpfliImportTest, PicturesHeldForSeveralTicksShowAtEachOfThemInEveryScene) {
+  // Five pictures a second, each on screen for three or four ticks, and a cut after 1.5 s.
+  const fs::path clip = at("slow.mp4");
+  test::makeClip(clip,
+                 "testsrc2=s=160x120:rate=5:d=1.5,hue=h=30[a];testsrc2=s=160x120:rate=5:d=1.5,"
+                 "negate,hue=h=200[b];[a][b]concat[out0]",
+                 3.0);
+  const fs::path fli = at("SLOW.FLI");
+  const CommandResult result = wtpfli({"import", clip.string(), fli.string()});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("(2 scenes)"), std::string::npos) << result.out;
+  std::ifstream in(fli, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  const FliInfo info = inspectFli(bytes);
+  EXPECT_TRUE(info.accepted) << info.reason;
+  EXPECT_TRUE(info.ringFrame);
+  EXPECT_EQ(info.headerFileSize, bytes.size());
+  ASSERT_EQ(info.frameCount, static_cast<std::size_t>(ticksIn(3.0)));
+  const auto decoded = test::decodedThroughPlayer(fli);
+  ASSERT_EQ(decoded.size(), info.frameCount);
+  const auto source = test::ffmpegFrames(clip);
+  const int ticks = static_cast<int>(decoded.size());
+  const double onTime = test::psnr(decoded, test::atTicks(source, 5, ticks));
+  // Pictures read back out of their order, or ticks handed to the wrong one, would look like
+  // the clip a picture late.
+  const double late = test::psnr(decoded, test::atTicks(source, 5, ticks, 0.2));
+  std::cout << "held pictures: " << onTime << " dB (a picture late " << late << " dB)\n";
+  EXPECT_GE(onTime, 30.0);
+  EXPECT_GT(onTime, late + 3);
+}
+
 TEST_F(WtpfliImportTest, StillPartsOfAClipKeepTheirIndexesInEveryFrame) {
   // A test pattern moving across still colour bars.
   const fs::path clip = at("still.mp4");

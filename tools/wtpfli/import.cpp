@@ -14,6 +14,7 @@
 #include "wtpfli/pending_file.hpp"
 #include "wtpfli/progress.hpp"
 #include "wtpfli/scene_palette.hpp"
+#include "wtpfli/spill_file.hpp"
 #include "wtpfli/video_reader.hpp"
 
 namespace wtp1::fli {
@@ -39,41 +40,45 @@ std::string secondsText(double seconds) {
   return text.str();
 }
 
-// The distinct pictures of the scene so far, each with the ticks it is shown for.
+// The distinct pictures of the scene so far, each with the ticks it is shown for. The pictures
+// wait in a temporary file: a long scene of them would take hundreds of megabytes.
 class SceneBuffer {
  public:
-  explicit SceneBuffer(const RemapSettings& remap) : remap_(remap), palette_(kPictureColours) {}
+  SceneBuffer(const RemapSettings& remap, const std::vector<std::filesystem::path>& spillFolders)
+      : remap_(remap), palette_(kPictureColours), pictures_(kPixelCount * 3, spillFolders) {}
 
-  void add(std::vector<std::uint8_t> rgb, int ticks, const CoarseHistogram& histogram) {
+  void add(std::span<const std::uint8_t> rgb, int ticks, const CoarseHistogram& histogram) {
     // Every other picture is enough for the scene's colours, at half the quantiser's time.
     if (pictures_.size() % 2 == 0) palette_.add(rgb);
     mean_.blend(histogram, static_cast<int>(pictures_.size()));
-    pictures_.push_back({std::move(rgb), ticks});
+    pictures_.append(rgb);
+    ticks_.push_back(ticks);
   }
 
-  // Quantises the scene into `frames` and starts a new one.
-  void flushInto(std::vector<IndexedFrame>& frames) {
-    if (pictures_.empty()) return;
+  // Quantises the scene into `out` and starts a new one.
+  void flushInto(FliStream& out) {
+    if (ticks_.empty()) return;
     std::uint8_t markIndex = 0;
-    const Palette palette = arrangePalette(palette_.take(), chooseMarkColour(mean_), markIndex);
-    StableRemapper remapper(palette, markIndex, remap_);
-    for (const Picture& picture : pictures_) {
-      const auto& indexes = remapper.remap(picture.rgb);
-      for (int i = 0; i < picture.ticks; ++i) frames.push_back({indexes, palette});
+    IndexedFrame frame;
+    frame.palette = arrangePalette(palette_.take(), chooseMarkColour(mean_), markIndex);
+    StableRemapper remapper(frame.palette, markIndex, remap_);
+    std::vector<std::uint8_t> rgb(kPixelCount * 3);
+    for (std::size_t i = 0; i < ticks_.size(); ++i) {
+      pictures_.read(i, rgb);
+      frame.pixels = remapper.remap(rgb);
+      out.add(frame, ticks_[i]);
     }
     pictures_.clear();
+    ticks_.clear();
     mean_ = {};
   }
 
  private:
-  struct Picture {
-    std::vector<std::uint8_t> rgb;
-    int ticks;
-  };
   RemapSettings remap_;
   ScenePalette palette_;
   CoarseHistogram mean_;
-  std::vector<Picture> pictures_;
+  SpillFile pictures_;
+  std::vector<int> ticks_;
 };
 
 }  // namespace
@@ -155,7 +160,7 @@ void showAtTicks(VideoReader& reader, TickSchedule& schedule,
 
 }  // namespace
 
-ImportedClip importClip(const ImportOptions& options, const ImportProgress& progress) {
+int importClip(const ImportOptions& options, FliStream& out, const ImportProgress& progress) {
   VideoReader reader(options.input);
   const int maxTicks = ticksIn(options.length.value_or(kDefaultMaxSeconds));
   const double available = reader.duration() - options.start;
@@ -165,25 +170,27 @@ ImportedClip importClip(const ImportOptions& options, const ImportProgress& prog
   reader.onlyShown([&schedule](double from, double to) { return schedule.anyTickIn(from, to); });
   PictureFitter fitter(options.fit, reader.clockwise());
   SceneCuts cuts;
-  SceneBuffer scene(options.remap);
-  ImportedClip clip;
+  const auto outputFolder =
+      options.output.has_parent_path() ? options.output.parent_path() : std::filesystem::path(".");
+  SceneBuffer scene(options.remap, spillFolders(outputFolder));
+  int scenes = 0;
+  std::vector<std::uint8_t> rgb;
   showAtTicks(reader, schedule, [&](AVFrame& frame, int ticks) {
-    std::vector<std::uint8_t> rgb;
     fitter.fitInto(frame, rgb);
     const CoarseHistogram histogram = CoarseHistogram::of(rgb);
     if (cuts.startsScene(histogram)) {
-      scene.flushInto(clip.frames);
-      ++clip.scenes;
+      scene.flushInto(out);
+      ++scenes;
     }
-    scene.add(std::move(rgb), ticks, histogram);
+    scene.add(rgb, ticks, histogram);
     if (progress) progress(schedule.handedOut(), expected);
   });
-  scene.flushInto(clip.frames);
-  if (clip.frames.empty()) {
+  scene.flushInto(out);
+  if (out.frameCount() == 0) {
     throw std::runtime_error(options.input.string() + ": no video frames from " +
                              secondsText(options.start) + " on");
   }
-  return clip;
+  return scenes;
 }
 
 int runImport(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
@@ -196,20 +203,20 @@ int runImport(std::span<const std::string_view> args, std::ostream& out, std::os
   PendingFile pending(options.output, options.force);
   const bool terminal = &err == &std::cerr && ::isatty(STDERR_FILENO) != 0;
   ProgressBar bar(err, terminal && !options.quiet);
-  ImportedClip clip;
+  FliStream stream([&pending](std::span<const std::uint8_t> bytes) { pending.write(bytes); });
+  int scenes = 0;
   try {
-    clip = importClip(options, [&bar](int done, int total) { bar.update(done, total); });
+    scenes = importClip(options, stream, [&bar](int done, int total) { bar.update(done, total); });
   } catch (...) {
     bar.finish();
     throw;
   }
   bar.finish();
-  const auto bytes = encodeFli(clip.frames);
-  pending.write(bytes);
+  pending.writeAt(0, stream.finish());
   pending.commit();
   if (!options.quiet) {
-    out << "wrote " << options.output.string() << ": " << clip.frames.size() << " frames ("
-        << clip.scenes << (clip.scenes == 1 ? " scene" : " scenes") << "), " << bytes.size()
+    out << "wrote " << options.output.string() << ": " << stream.frameCount() << " frames ("
+        << scenes << (scenes == 1 ? " scene" : " scenes") << "), " << stream.byteCount()
         << " bytes\n";
   }
   return 0;

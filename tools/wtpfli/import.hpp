@@ -35,17 +35,13 @@ struct ImportOptions {
 // The options after `import`, or the problem with them.
 std::variant<ImportOptions, std::string> parseImportOptions(std::span<const std::string_view> args);
 
-struct ImportedClip {
-  std::vector<IndexedFrame> frames;
-  int scenes = 0;
-};
-
 // done, total (0 while not known)
 using ImportProgress = std::function<void(int, int)>;
 
-// The clip as the file's frames, one a timer tick. Throws std::runtime_error with one line for
-// an unreadable file, no video stream or no frames in the chosen span.
-ImportedClip importClip(const ImportOptions& options, const ImportProgress& progress = {});
+// The clip as the file's frames, one a timer tick, into `out`, scene by scene; the number of
+// scenes. Throws std::runtime_error with one line for an unreadable file, no video stream, no
+// frames in the chosen span or no room for the scene's pictures.
+int importClip(const ImportOptions& options, FliStream& out, const ImportProgress& progress = {});
 
 // The whole command: the file written atomically; the exit status.
 int runImport(std::span<const std::string_view> args, std::ostream& out, std::ostream& err);
