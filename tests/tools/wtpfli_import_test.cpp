@@ -50,6 +50,11 @@ void writeRaw(const fs::path& file, const std::vector<RgbPicture>& pictures) {
   }
 }
 
+std::vector<std::uint8_t> fileBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
 class WtpfliImportTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -182,8 +187,7 @@ TEST_F(WtpfliImportTest, ACutGetsAPaletteOfItsOwnAtItsFirstFrameOnly) {
   const CommandResult result = wtpfli({"import", clip.string(), fli.string()});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_NE(result.out.find("(2 scenes)"), std::string::npos) << result.out;
-  std::ifstream in(fli, std::ios::binary);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  const std::vector<std::uint8_t> bytes = fileBytes(fli);
   const FliInfo info = inspectFli(bytes);
   std::vector<std::size_t> withColours;
   for (std::size_t i = 0; i < info.frameCount; ++i) {
@@ -210,8 +214,7 @@ TEST_F(WtpfliImportTest, PicturesHeldForSeveralTicksShowAtEachOfThemInEveryScene
   const CommandResult result = wtpfli({"import", clip.string(), fli.string()});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_NE(result.out.find("(2 scenes)"), std::string::npos) << result.out;
-  std::ifstream in(fli, std::ios::binary);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  const std::vector<std::uint8_t> bytes = fileBytes(fli);
   const FliInfo info = inspectFli(bytes);
   EXPECT_TRUE(info.accepted) << info.reason;
   EXPECT_TRUE(info.ringFrame);
