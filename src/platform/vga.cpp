@@ -264,8 +264,16 @@ std::uint8_t Vga::readInputStatus1() {
   const PitTime frameStart = now - now % kFramePeriod;
   const bool retrace = now - frameStart < kRetraceLength;
   const std::int64_t stretch = now / kFramePeriod * 2 + (retrace ? 0 : 1);
+  if (awaitedRetrace_ >= 0 && stretch > awaitedRetrace_) {
+    // The wait for the retrace slept past its end: the polling loop would miss it.
+    awaitedRetrace_ = -1;
+    lastStatusStretch_ = stretch - 1;
+    return static_cast<std::uint8_t>(kVerticalRetrace | kDisplayDisabled);
+  }
+  awaitedRetrace_ = -1;
   if (stretch == lastStatusStretch_) {
     // Nothing new since the last read: let time run to the next edge of the signal.
+    if (!retrace) awaitedRetrace_ = stretch + 1;
     scheduler_.waitUntil(frameStart + (retrace ? kRetraceLength : kFramePeriod));
   }
   lastStatusStretch_ = stretch;

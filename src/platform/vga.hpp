@@ -132,7 +132,8 @@ class Vga {
   std::uint8_t graphics(std::uint8_t index) const;
   std::uint8_t crtc(std::uint8_t index) const;
   // A read that finds the retrace signal where the previous read found it lets time pass to the
-  // signal's next edge, so polling loops neither spin nor miss the short retrace.
+  // signal's next edge, so polling loops neither spin nor miss the short retrace. Where that
+  // wait overshot the whole retrace (a coarse sleep), the next read still reports it, once.
   std::uint8_t readInputStatus1();
   void writeDacWriteIndex(std::uint8_t index);
   void writeDacReadIndex(std::uint8_t index);
@@ -227,6 +228,8 @@ class Vga {
   std::uint8_t pelMask_ = 0xFF;
 
   std::int64_t lastStatusStretch_ = -1;  // the stretch of steady signal seen by the last read
+  // The retrace stretch a read waited for; a wait that overshot it still reports it once.
+  std::int64_t awaitedRetrace_ = -1;
 
   VideoMode mode_ = VideoMode::text80x25;
   TextScreen text_;

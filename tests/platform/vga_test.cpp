@@ -675,6 +675,34 @@ TEST(VgaRetraceTest, RepeatedReadsMoveTimeOnlyToTheNextEdge) {
   EXPECT_EQ(card.clock.now(), 3 * Vga::kFramePeriod);
 }
 
+// A clock whose sleeps end late, as a browser's timers do.
+class OversleepingScheduler final : public Scheduler {
+ public:
+  explicit OversleepingScheduler(PitTime late) : late_(late) {}
+  PitTime now() const override { return now_; }
+  void waitUntil(PitTime t) override { now_ = std::max(now_, t + late_); }
+
+ private:
+  PitTime late_;
+  PitTime now_ = 0;
+};
+
+TEST(VgaRetraceTest, AWaitThatSleepsPastTheWholeRetraceStillSeesItOnce) {
+  constexpr PitTime late = 2 * kPitHz / 1000;  // 2 ms, longer than the retrace
+  static_assert(late > Vga::kRetraceLength);
+  OversleepingScheduler scheduler(late);
+  Vga vga(scheduler);
+  scheduler.waitUntil(5'000);
+  for (int frame = 1; frame <= 5; ++frame) {
+    int reads = 0;
+    while ((vga.in(0x3DA) & 8) != 0 && reads < 100) ++reads;
+    while ((vga.in(0x3DA) & 8) == 0 && reads < 100) ++reads;
+    ASSERT_LT(reads, 100) << "frame " << frame;
+    // Seen in the frame it began, not one or more frames later.
+    EXPECT_EQ(scheduler.now() / Vga::kFramePeriod, frame) << "frame " << frame;
+  }
+}
+
 // --- Text output ----------------------------------------------------------------------------
 
 TEST(VgaTextTest, TeletypeOutputAdvancesWrapsAndHandlesCarriageReturnAndLineFeed) {
