@@ -215,7 +215,7 @@ void WindowHost::service(platform::PitTime now) {
   const platform::PitTime tick = now / platform::kPitPerTick;
   const bool closeRequested = tick != inputTick_ && handOverInput(tick * platform::kPitPerTick);
   inputTick_ = tick;
-  const bool changed = pc_.vga.generation() != shownGeneration_;
+  const bool changed = pc_.vga.displayGeneration() != shownGeneration_;
   if ((changed || forcePresent_) && now - lastPresent_ >= kFramePeriod) {
     present();
     lastPresent_ = now;
@@ -435,7 +435,7 @@ void WindowHost::ensureTexture(int width, int height) {
 }
 
 void WindowHost::present() {
-  shownGeneration_ = pc_.vga.generation();
+  shownGeneration_ = pc_.vga.displayGeneration();
   const bool forced = std::exchange(forcePresent_, false);
   pc_.vga.renderFrame(frame_);
   // Most writes to video memory go to the pages not shown: the picture is sent only when it

@@ -102,7 +102,7 @@ class WindowHost final : public platform::HostHooks {
   platform::VideoFrame shownFrame_;  // what the window shows now
   std::vector<std::uint32_t> argb_;
   std::vector<std::size_t> columns_;  // the source column of each column of the window
-  std::uint64_t shownGeneration_ = ~std::uint64_t{0};
+  std::uint64_t shownGeneration_ = ~std::uint64_t{0};  // the VGA's display generation then
   platform::PitTime lastPresent_ = 0;
   bool forcePresent_ = true;
   bool mouseCaptured_ = false;

@@ -120,7 +120,9 @@ void Vga::setMode(VideoMode mode) {
   pelMask_ = 0xFF;
   if (mode == VideoMode::graphics320x200) dac_ = kDefaultPalette;
   text_.reset(found->textRows);
-  ++generation_;
+  shownStart_ = displayStart();
+  shownBytes_ = mode == VideoMode::graphics320x200 ? kGraphicsHeight * kBytesPerRow : 0;
+  shownChanged();
 }
 
 void Vga::setDacBlock(std::uint8_t first, std::uint16_t count, std::span<const std::uint8_t> rgb) {
@@ -131,7 +133,7 @@ void Vga::setDacBlock(std::uint8_t first, std::uint16_t count, std::span<const s
       dac_[index][c] = static_cast<std::uint8_t>(rgb[i * 3 + c] & 0x3F);
     }
   }
-  if (entries > 0) ++generation_;
+  if (entries > 0) shownChanged();
 }
 
 void Vga::readDacBlock(std::uint8_t first, std::uint16_t count, std::span<std::uint8_t> rgb) const {
@@ -149,13 +151,13 @@ void Vga::setCursor(int row, int column) {
 void Vga::writeText(std::string_view cp437, std::uint8_t foreground, std::uint8_t background) {
   if (mode_ == VideoMode::graphics320x200 || cp437.empty()) return;
   text_.write(cp437, textAttribute(foreground, background));
-  ++generation_;
+  shownChanged();
 }
 
 void Vga::clearText(std::uint8_t foreground, std::uint8_t background) {
   if (mode_ == VideoMode::graphics320x200) return;
   text_.clear(textAttribute(foreground, background));
-  ++generation_;
+  shownChanged();
 }
 
 void Vga::out(std::uint16_t port, std::uint8_t value) {
@@ -246,7 +248,10 @@ void Vga::writeCrtc(std::uint8_t index, std::uint8_t value) {
   const bool moved =
       (index == kStartAddressHigh || index == kStartAddressLow) && crtc_[index] != value;
   crtc_[index] = value;
-  if (moved) ++generation_;
+  if (moved) {
+    shownStart_ = displayStart();
+    shownChanged();
+  }
 }
 
 std::uint8_t Vga::sequencer(std::uint8_t index) const {
@@ -298,7 +303,7 @@ void Vga::writeDacData(std::uint8_t value) {
   dacWriteStep_ = 0;
   if (dac_[dacWriteIndex_] != dacPending_) {
     dac_[dacWriteIndex_] = dacPending_;
-    ++generation_;
+    shownChanged();
   }
   ++dacWriteIndex_;
 }
@@ -315,7 +320,7 @@ std::uint8_t Vga::readDacData() {
 void Vga::writePelMask(std::uint8_t mask) {
   if (pelMask_ == mask) return;
   pelMask_ = mask;
-  ++generation_;
+  shownChanged();
 }
 
 std::span<const std::uint8_t, Vga::kPlaneSize> Vga::plane(std::size_t index) const {
@@ -350,7 +355,7 @@ void Vga::fillMemory(std::uint16_t address, std::size_t count, std::uint8_t valu
     }
     return;
   }
-  ++generation_;
+  written(address, count);
   for (std::size_t p = 0; p < kPlaneCount; ++p) {
     if (((writePlanes_ >> p) & 1u) != 0) {
       std::memset(memory_.data() + p * kPlaneSize + address, value, count);
@@ -371,7 +376,7 @@ void Vga::copyMemory(std::uint16_t source, std::uint16_t destination, std::size_
     }
     return;
   }
-  ++generation_;
+  written(destination, count);
   for (std::size_t p = 0; p < kPlaneCount; ++p) {
     if (((writePlanes_ >> p) & 1u) != 0) {
       std::uint8_t* base = memory_.data() + p * kPlaneSize;
@@ -401,7 +406,7 @@ void Vga::fillPixelsOneByOne(std::uint16_t rowAddress, std::size_t x, std::size_
 // Every fourth pixel of the run lies in the same plane, on consecutive bytes.
 void Vga::fillPixelsByPlane(std::uint16_t rowAddress, std::size_t x, std::size_t count,
                             std::uint8_t colour) {
-  ++generation_;
+  written(rowAddress + x / 4, (x + count - 1) / 4 - x / 4 + 1);
   for (std::size_t p = 0; p < kPlaneCount; ++p) {
     const std::size_t first = (p - x) & 3u;  // the run's first pixel in plane p
     std::memset(memory_.data() + p * kPlaneSize + rowAddress + (x + first) / 4, colour,

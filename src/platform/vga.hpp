@@ -146,8 +146,13 @@ class Vga {
   std::span<const std::uint8_t, kPlaneSize> plane(std::size_t index) const;
   Rgb dacEntry(std::uint8_t index) const { return dac_[index]; }
   std::uint16_t displayStart() const;
-  // Rises whenever what the screen shows may have changed.
+  // Rises with every change of the card's memory, palette, mode or display start, shown or not.
   std::uint64_t generation() const { return generation_; }
+  // Rises only when what the screen shows may have changed: the display start, the DAC or the
+  // PEL mask, the mode, the text of a text mode, or a write into the memory that the 320x200
+  // picture is read from (the 16,000 bytes of each plane from the display start on). Most of
+  // the game's writes go to pages not shown: a front end renders only when this rose.
+  std::uint64_t displayGeneration() const { return displayGeneration_; }
 
   // Reuses the frame's storage, so a frame of the same size allocates nothing.
   void renderFrame(VideoFrame& frame) const;
@@ -195,6 +200,19 @@ class Vga {
   void fillPixelsByPlane(std::uint16_t rowAddress, std::size_t x, std::size_t count,
                          std::uint8_t colour);
   void clearScreenMemory();
+  // Memory from offset on, count bytes of each plane (not past the last), was written: the
+  // generations rise, the display's only where the range meets the picture's window.
+  void written(std::size_t offset, std::size_t count) {
+    ++generation_;
+    const std::size_t fromStart = (offset - shownStart_) & (kPlaneSize - 1);
+    if (fromStart < shownBytes_ || (shownBytes_ != 0 && fromStart + count > kPlaneSize)) {
+      ++displayGeneration_;
+    }
+  }
+  void shownChanged() {
+    ++generation_;
+    ++displayGeneration_;
+  }
   void writeThroughLogic(std::size_t offset, unsigned planes, std::uint8_t value);
   std::uint8_t compareColours() const;
   void renderPlanar(VideoFrame& frame) const;
@@ -234,6 +252,11 @@ class Vga {
   VideoMode mode_ = VideoMode::text80x25;
   TextScreen text_;
   std::uint64_t generation_ = 0;
+  std::uint64_t displayGeneration_ = 0;
+  // The window of each plane that the picture is read from: from the display start on,
+  // wrapping at 64 KB; none in the text modes, which show the BIOS text layer.
+  std::size_t shownStart_ = 0;
+  std::size_t shownBytes_ = 0;
 };
 
 inline std::uint8_t Vga::readMemory(std::uint16_t address) {
@@ -256,7 +279,7 @@ inline void Vga::writeMemory(std::uint16_t address, std::uint8_t value) {
     planes &= 1u << (address & 3u);
     offset = address >> 2;
   }
-  ++generation_;
+  written(offset, 1);
   std::uint8_t* cell = memory_.data() + offset;
   switch (writePath_) {
     case WritePath::direct:
@@ -277,7 +300,7 @@ inline void Vga::writeMemory(std::uint16_t address, std::uint8_t value) {
 template <typename PixelAt>
 inline void Vga::storePixels(std::uint16_t rowAddress, std::size_t x, std::size_t count,
                              PixelAt pixelAt) {
-  ++generation_;
+  written(rowAddress + x / 4, (x + count - 1) / 4 - x / 4 + 1);
   std::uint8_t* cell = memory_.data() + rowAddress + x / 4;
   std::size_t plane = x & 3u;
   for (std::size_t i = 0; i < count; ++i) {

@@ -378,6 +378,31 @@ TEST(VgaBulkTest, EveryBulkAccessEqualsItsLoopOfSingleAccesses) {
   }
 }
 
+// A bulk access raises the display's generation exactly where its loop of single accesses does,
+// wherever the display starts (page 0, page 1, a window that wraps at 64 KB).
+TEST(VgaBulkTest, EveryBulkAccessTellsTheDisplayAsItsSingleAccessesDo) {
+  const auto cases = bulkCases();
+  for (const std::uint16_t start : {0, 16'000, 60'000, 32'000}) {
+    for (const BulkCase& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << ", display start " << start);
+      Card bulk;
+      Card single;
+      prepareCard(bulk, registerSetUps().front());
+      prepareCard(single, registerSetUps().front());
+      for (Card* card : {&bulk, &single}) {
+        card->setRegister(0x3D4, 0x0C, static_cast<std::uint8_t>(start >> 8));
+        card->setRegister(0x3D4, 0x0D, static_cast<std::uint8_t>(start & 0xFF));
+      }
+      const std::uint64_t before = bulk.vga.displayGeneration();
+      const std::uint64_t singleBefore = single.vga.displayGeneration();
+      c.bulk(bulk.vga);
+      c.single(single.vga);
+      EXPECT_EQ(bulk.vga.displayGeneration() > before,
+                single.vga.displayGeneration() > singleBefore);
+    }
+  }
+}
+
 // Many runs one after another, as a frame of an animation gives them, at random places.
 TEST(VgaBulkTest, RandomRunsOfPixelsEqualPlotsThroughTheMapMask) {
   std::mt19937 random(7);
@@ -1045,6 +1070,141 @@ TEST(VgaGenerationTest, RisesExactlyWhenTheScreenMayHaveChanged) {
   const std::uint64_t before = text.vga.generation();
   text.vga.writeText("a", 7, 0);
   EXPECT_GT(text.vga.generation(), before);
+}
+
+// --- What the display shows -----------------------------------------------------------------
+
+// The display's generation rises with a write into the 16,000 bytes of each plane from the
+// display start on (wrapping at 64 KB), not with one elsewhere; generation() rises with both.
+TEST(VgaDisplayGenerationTest, RisesWithWritesIntoTheShownWindowOnly) {
+  struct Case {
+    std::uint16_t start;
+    std::uint16_t address;
+    bool shown;
+  };
+  const Case cases[] = {
+      {0, 0, true},
+      {0, 15'999, true},
+      {0, 16'000, false},
+      {0, 32'000, false},
+      {0, 65'535, false},
+      {16'000, 15'999, false},
+      {16'000, 16'000, true},
+      {16'000, 31'999, true},
+      {16'000, 32'000, false},
+      {60'000, 59'999, false},
+      {60'000, 60'000, true},
+      {60'000, 65'535, true},
+      {60'000, 0, true},
+      {60'000, 10'463, true},
+      {60'000, 10'464, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "start " << c.start << ", write at " << c.address);
+    Card card;
+    card.enterPlanarMode();
+    card.setRegister(0x3D4, 0x0C, static_cast<std::uint8_t>(c.start >> 8));
+    card.setRegister(0x3D4, 0x0D, static_cast<std::uint8_t>(c.start & 0xFF));
+    ASSERT_EQ(card.vga.displayStart(), c.start);
+    const std::uint64_t any = card.vga.generation();
+    const std::uint64_t shown = card.vga.displayGeneration();
+    card.setMapMask(0x01);  // one plane is enough
+    card.vga.writeMemory(c.address, 0x42);
+    EXPECT_GT(card.vga.generation(), any);
+    EXPECT_EQ(card.vga.displayGeneration() > shown, c.shown);
+  }
+}
+
+TEST(VgaDisplayGenerationTest, RunsThatEndBeforeTheWindowOrStartAfterItAreNotShown) {
+  struct Case {
+    std::uint16_t address;
+    std::size_t count;
+    bool shown;
+  };
+  // The window: 16,000 to 31,999.
+  const Case cases[] = {
+      {15'990, 10, false}, {15'990, 11, true}, {31'999, 1, true},       {32'000, 100, false},
+      {0, 65'536, true},   {20'000, 0, false}, {40'000, 25'536, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.count << " bytes at " << c.address);
+    Card card;
+    card.enterPlanarMode();
+    card.vga.outWord(0x3D4, 0x3E0C);
+    card.vga.outWord(0x3D4, 0x800D);
+    const std::uint64_t shown = card.vga.displayGeneration();
+    card.vga.fillMemory(c.address, c.count, 0x42);
+    EXPECT_EQ(card.vga.displayGeneration() > shown, c.shown);
+  }
+}
+
+// Chained, address a is byte a / 4 of plane a % 4: the picture's window ends at address 64,000.
+TEST(VgaDisplayGenerationTest, ChainedWritesCountByTheirPlaneByte) {
+  Card card;
+  card.vga.setMode(VideoMode::graphics320x200);
+  std::uint64_t shown = card.vga.displayGeneration();
+  card.vga.writeMemory(64'000, 9);
+  EXPECT_EQ(card.vga.displayGeneration(), shown);
+  card.vga.writeMemory(63'999, 9);
+  EXPECT_GT(card.vga.displayGeneration(), shown);
+}
+
+TEST(VgaDisplayGenerationTest, RegistersThatChangeThePictureRaiseIt) {
+  struct Case {
+    const char* name;
+    std::function<void(Card&)> act;
+    bool rises;
+  };
+  const Case cases[] = {
+      {"start address", [](Card& c) { c.vga.outWord(0x3D4, 0x3E0C); }, true},
+      {"start address unchanged", [](Card& c) { c.vga.outWord(0x3D4, 0x000D); }, false},
+      {"DAC entry",
+       [](Card& c) {
+         c.setDac(5, {1, 2, 3});
+       },
+       true},
+      {"DAC entry rewritten unchanged",
+       [](Card& c) {
+         c.setDac(1, {0, 0, 42});
+       },
+       false},
+      {"DAC block",
+       [](Card& c) {
+         c.vga.setDacBlock(0, 1, std::array<std::uint8_t, 3>{1, 2, 3});
+       },
+       true},
+      {"PEL mask", [](Card& c) { c.vga.out(0x3C6, 0x0F); }, true},
+      {"mode set", [](Card& c) { c.vga.setMode(VideoMode::graphics320x200); }, true},
+      {"map mask", [](Card& c) { c.setMapMask(0x01); }, false},
+      {"write mode", [](Card& c) { c.setGraphics(0x05, 0x41); }, false},
+      {"other CRTC register", [](Card& c) { c.vga.outWord(0x3D4, 0x0014); }, false},
+      {"memory read", [](Card& c) { c.vga.readMemory(0); }, false},
+      {"status read", [](Card& c) { c.vga.in(0x3DA); }, false},
+  };
+  for (const Case& c : cases) {
+    Card card;
+    card.enterPlanarMode();
+    const std::uint64_t before = card.vga.displayGeneration();
+    c.act(card);
+    EXPECT_EQ(card.vga.displayGeneration() > before, c.rises) << c.name;
+  }
+}
+
+// A text mode shows its text layer: writes into video memory do not change the picture.
+TEST(VgaDisplayGenerationTest, InATextModeTheTextRaisesItAndMemoryDoesNot) {
+  for (const VideoMode mode : {VideoMode::text80x25, VideoMode::graphics640x480}) {
+    Card card;
+    card.vga.setMode(mode);
+    std::uint64_t shown = card.vga.displayGeneration();
+    card.vga.writeMemory(0, 0x41);
+    card.vga.fillMemory(100, 1000, 0x41);
+    EXPECT_EQ(card.vga.displayGeneration(), shown);
+    card.vga.writeText("a", 7, 0);
+    EXPECT_GT(card.vga.displayGeneration(), shown);
+    shown = card.vga.displayGeneration();
+    card.vga.clearText(7, 0);
+    EXPECT_GT(card.vga.displayGeneration(), shown);
+  }
 }
 
 }  // namespace
