@@ -6,8 +6,9 @@ namespace wtp1::platform {
 
 namespace {
 constexpr std::int64_t kTicksPerDay = 0x1800B0;  // what the BIOS counts from midnight to midnight
-// The longest stretch without giving the front end a turn, so a window stays responsive.
-constexpr PitTime kMaxStep = pitFromMilliseconds(5);
+// The longest stretch of polling without giving the front end a turn, so a window stays
+// responsive.
+constexpr PitTime kMaxStep = kDefaultLongestStep;
 // A long wait runs the hook once per tick, but not without end after a huge jump of time.
 constexpr std::int64_t kMaxHookCallsPerStep = 64;
 }  // namespace
@@ -58,7 +59,7 @@ Machine::Machine(Clock& clock, std::optional<std::uint32_t> seedOverride)
 void Machine::waitUntil(PitTime t) {
   do {
     const PitTime now = clock_.now();
-    PitTime target = std::min(t, now + kMaxStep);
+    PitTime target = std::min(t, now + (host_ != nullptr ? host_->longestStep() : kMaxStep));
     if (host_ != nullptr) {
       const PitTime deadline = host_->nextDeadline(now);
       // A deadline already reached gets one turn now; after that it cannot hold time up.

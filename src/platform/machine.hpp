@@ -10,6 +10,9 @@
 
 namespace wtp1::platform {
 
+// The longest stretch of a wait without a turn for the front end, unless it allows longer ones.
+inline constexpr PitTime kDefaultLongestStep = pitFromMilliseconds(5);
+
 // What a front end does while the machine lets time pass.
 class HostHooks {
  public:
@@ -18,6 +21,9 @@ class HostHooks {
   virtual void service(PitTime now) = 0;
   // The next moment at which the front end has something to do (a script line, a frame).
   virtual PitTime nextDeadline(PitTime /*now*/) const { return kPitNever; }
+  // A front end that names all its deadlines may let a wait pass in longer steps: each step
+  // of the real clock is a sleep, and a sleep in a browser costs a turn of its event loop.
+  virtual PitTime longestStep() const { return kDefaultLongestStep; }
 };
 
 using TickHandler = std::function<void()>;

@@ -87,6 +87,26 @@ TEST(MachineTest, LongWaitsGiveTheHostATurnAtLeastEveryFewMilliseconds) {
   }
 }
 
+// A front end that names its deadlines may allow longer steps: the wait stops only there.
+TEST(MachineTest, AHostThatAllowsLongerStepsGetsItsTurnsAtItsDeadlinesOnly) {
+  class TickHost final : public HostHooks {
+   public:
+    void service(PitTime now) override { calls.push_back(now); }
+    PitTime nextDeadline(PitTime now) const override {
+      return (now / kPitPerTick + 1) * kPitPerTick;
+    }
+    PitTime longestStep() const override { return kPitHz; }
+    std::vector<PitTime> calls;
+  };
+  VirtualClock clock;
+  Machine machine(clock);
+  TickHost host;
+  machine.setHost(&host);
+  machine.waitUntil(3 * kPitPerTick + 100);
+  EXPECT_EQ(host.calls, (std::vector<PitTime>{kPitPerTick, 2 * kPitPerTick, 3 * kPitPerTick,
+                                              3 * kPitPerTick + 100}));
+}
+
 TEST(MachineTest, WaitStopsAtTheHostsDeadline) {
   VirtualClock clock;
   Machine machine(clock);
