@@ -7,6 +7,7 @@
   const screenBox = document.getElementById('screen');
   const status = document.getElementById('status');
   const context = canvas.getContext('2d', { alpha: false });
+  let image = null;  // the canvas's pixels, reused from frame to frame
   const scripted = params.has('script');
   const SAVE_DIR = '/save';
   const USER_DIR = '/user';
@@ -35,38 +36,55 @@
     }
   });
 
-  // Sound: a context at the card's rate, started by the first click or key.
-  // pulled and loudest: what the node has played so far, for the page's tests.
-  const audio = { open: false, context: null, pulled: 0, loudest: 0 };
+  // Sound: a context at the card's rate, started by the first click or key. Its AudioWorklet
+  // node (wtp1_audio.worklet.js) plays what the game renders on the main thread: between its
+  // steps the game asks ahead() how much the node still has to play (by the context's clock,
+  // currentTime, which is the device's) and push()es more when that runs low (web_audio.cpp).
+  // Buffers of 20 ms towards the device: fewer wake-ups of the audio threads than the default.
+  // Without Web Audio or without AudioWorklet (a page from plain http off this machine) the
+  // game plays as without a Sound Blaster.
+  // pulled, loudest, starved: what the node has played so far, for the page's tests.
+  const audio = { open: false, context: null, pulled: 0, loudest: 0, starved: 0, pushed: 0 };
   if (!scripted && !params.has('nosound')) {
     try {
       const AudioContextClass = window.AudioContext || window.webkitAudioContext;
-      if (AudioContextClass) {
-        audio.context = new AudioContextClass({ sampleRate: AUDIO_RATE });
-        audio.open = true;
+      if (AudioContextClass && typeof AudioWorkletNode !== 'undefined') {
+        audio.context = new AudioContextClass({ sampleRate: AUDIO_RATE, latencyHint: 0.02 });
+        audio.open = !!audio.context.audioWorklet;
+        if (audio.open) audio.ready = audio.context.audioWorklet.addModule('wtp1_audio.worklet.js');
       }
     } catch (e) {
       audio.open = false;
     }
   }
   function startAudio() {
-    if (!audio.context || audio.node) return;
-    const size = 512;
-    const buffer = Module._malloc(size);
-    audio.node = audio.context.createScriptProcessor(size, 0, 1);
-    audio.node.onaudioprocess = (event) => {
-      const out = event.outputBuffer.getChannelData(0);
-      Module._wtp1_audio_pull(buffer, out.length);
-      const samples = Module.HEAPU8.subarray(buffer, buffer + out.length);
-      for (let i = 0; i < out.length; ++i) {
-        out[i] = (samples[i] - 128) / 128;
-        audio.loudest = Math.max(audio.loudest, Math.abs(samples[i] - 128));
-      }
-      audio.pulled += out.length;
-    };
-    audio.node.connect(audio.context.destination);
-    audio.context.resume().catch(() => {});
+    if (!audio.open || audio.starting) return;
+    audio.starting = true;
+    audio.ready.then(() => {
+      audio.node = new AudioWorkletNode(audio.context, 'wtp1-audio',
+        { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1] });
+      audio.node.port.onmessage = (event) => {
+        audio.pulled = event.data.played;
+        audio.loudest = event.data.loudest;
+        audio.starved = event.data.starved;
+      };
+      audio.node.connect(audio.context.destination);
+      audio.context.resume().catch(() => {});
+    }).catch((e) => console.warn('no sound: ' + e.message));
   }
+  // The samples pushed that the node has not played yet; -1 while it does not play.
+  audio.ahead = () => {
+    if (!audio.node || audio.context.state !== 'running') return -1;
+    const played = Math.floor(audio.context.currentTime * AUDIO_RATE);
+    // The node ran dry: what comes now plays at once.
+    if (audio.pushed < played) audio.pushed = played;
+    return audio.pushed - played;
+  };
+  audio.push = (samples) => {
+    const copy = samples.slice();
+    audio.node.port.postMessage(copy, [copy.buffer]);
+    audio.pushed += copy.length;
+  };
   for (const type of ['mousedown', 'keydown', 'touchstart']) {
     window.addEventListener(type, () => { if (page.running) startAudio(); }, { capture: true });
   }
@@ -125,12 +143,17 @@
     firstFrameMs: null,
     frames: 0,
     snaps: {},
+    // Called at an animation frame when the picture changed; one ImageData while the size stays.
     putFrame(rgba, width, height) {
       if (canvas.width !== width || canvas.height !== height) {
         canvas.width = width;
         canvas.height = height;
       }
-      context.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+      if (!image || image.width !== width || image.height !== height) {
+        image = new ImageData(width, height);
+      }
+      image.data.set(rgba);
+      context.putImageData(image, 0, 0);
       ++this.frames;
       if (this.firstFrameMs === null && rgba.some((v, i) => i % 4 !== 3 && v !== 0)) {
         this.firstFrameMs = performance.now();

@@ -7,8 +7,11 @@
 
 namespace wtp1::web {
 
-// Real time from performance.now(). A wait already over still yields now and then, so a loop
-// that only polls cannot freeze the page.
+// Real time from performance.now(). The browser holds a timer set from a timer for at least
+// 4 ms: a wait shorter than that (a fruitless poll lets 1 ms pass, the retrace lasts 0.9 ms) is
+// not slept but lets the clock run ahead of real time, by at most those 4 ms; the next sleep
+// makes up for it. A wait already over still yields now and then, so a loop that only polls
+// cannot freeze the page.
 class BrowserClock final : public platform::Clock {
  public:
   BrowserClock();
@@ -20,6 +23,7 @@ class BrowserClock final : public platform::Clock {
  private:
   double originMs_;
   double lastYieldMs_;
+  double aheadUntilMs_;  // the clock reads at least this (ms of performance.now())
   std::int32_t startOfDay_;
 };
 

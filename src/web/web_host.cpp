@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -13,12 +14,22 @@ namespace wtp1::web {
 
 namespace {
 
-constexpr platform::PitTime kFramePeriod = platform::kPitHz / 70;
 constexpr const char* kCanvas = "#canvas";
 
 // Draws RGBA pixels on the canvas at their own size; the page's CSS scales them.
-EM_JS(void, wtp1_put_frame, (const std::uint8_t* rgba, int width, int height), {
+EM_JS(void, wtp1_put_frame, (const std::uint32_t* rgba, int width, int height), {
   Module.wtp1Page.putFrame(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+});
+
+// The next animation frame of the browser calls wtp1_draw_frame (web_main.cpp), once however
+// often this is asked before it comes.
+EM_JS(void, wtp1_request_frame, (), {
+  if (Module.wtp1FrameRequested) return;
+  Module.wtp1FrameRequested = true;
+  requestAnimationFrame(function() {
+    Module.wtp1FrameRequested = false;
+    Module._wtp1_draw_frame();
+  });
 });
 
 std::size_t heldIndex(const PcKey& key) {
@@ -55,7 +66,7 @@ bool browserShortcut(const EmscriptenKeyboardEvent& e) {
 
 }  // namespace
 
-WebHost::WebHost(platform::Pc& pc) : pc_(pc) {
+WebHost::WebHost(platform::Pc& pc, WebAudioOutput& audio) : pc_(pc), audio_(audio) {
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &onKeyDown);
   emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &onKeyUp);
   emscripten_set_mousedown_callback(kCanvas, this, EM_TRUE, &onMouse);
@@ -64,7 +75,7 @@ WebHost::WebHost(platform::Pc& pc) : pc_(pc) {
   emscripten_set_pointerlockchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE,
                                             &onPointerLock);
   emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &onBlur);
-  present();
+  wtp1_request_frame();
 }
 
 WebHost::~WebHost() {
@@ -84,10 +95,18 @@ void WebHost::service(platform::PitTime now) {
   const platform::PitTime tick = now / platform::kPitPerTick;
   if (tick != inputTick_) handOverInput();
   inputTick_ = tick;
-  if (pc_.vga.generation() != shownGeneration_ && now - lastPresent_ >= kFramePeriod) {
-    present();
-    lastPresent_ = now;
+  // Most writes go to pages not shown: only a change of what is displayed asks for a frame.
+  const std::uint64_t generation = pc_.vga.displayGeneration();
+  if (generation != requestedGeneration_) {
+    requestedGeneration_ = generation;
+    wtp1_request_frame();
   }
+  audio_.pump(now);
+}
+
+platform::PitTime WebHost::nextDeadline(platform::PitTime now) const {
+  const platform::PitTime nextTick = (now / platform::kPitPerTick + 1) * platform::kPitPerTick;
+  return std::min(nextTick, std::max(audio_.nextPump(), now + 1));
 }
 
 void WebHost::handOverInput() {
@@ -226,22 +245,24 @@ EM_BOOL WebHost::onBlur(int, const EmscriptenFocusEvent*, void* self) {
   return EM_FALSE;
 }
 
-void WebHost::present() {
-  shownGeneration_ = pc_.vga.generation();
+void WebHost::drawFrame() {
+  const std::uint64_t generation = pc_.vga.displayGeneration();
+  if (drawnOnce_ && generation == drawnGeneration_) return;
+  drawnGeneration_ = generation;
   pc_.vga.renderFrame(frame_);
-  // Most writes go to pages not shown: the picture goes out only when it changed.
-  if (presentedOnce_ && samePicture(frame_, shownFrame_)) return;
-  presentedOnce_ = true;
+  // A page shown again, a palette entry no pixel uses: the canvas keeps its picture.
+  if (drawnOnce_ && samePicture(frame_, shownFrame_)) return;
+  drawnOnce_ = true;
   std::swap(frame_, shownFrame_);
   const platform::VideoFrame& frame = shownFrame_;
-  rgba_.resize(frame.pixels.size() * 4);
-  for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
-    const platform::Rgb& c = frame.palette[frame.pixels[i]];
-    rgba_[4 * i] = c[0];
-    rgba_[4 * i + 1] = c[1];
-    rgba_[4 * i + 2] = c[2];
-    rgba_[4 * i + 3] = 0xFF;
+  std::array<std::uint32_t, 256> colours{};
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const platform::Rgb& c = frame.palette[i];
+    colours[i] = 0xFF000000u | (std::uint32_t{c[2]} << 16) | (std::uint32_t{c[1]} << 8) | c[0];
   }
+  rgba_.resize(frame.pixels.size());
+  std::transform(frame.pixels.begin(), frame.pixels.end(), rgba_.begin(),
+                 [&colours](std::uint8_t index) { return colours[index]; });
   wtp1_put_frame(rgba_.data(), frame.width, frame.height);
 }
 

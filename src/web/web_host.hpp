@@ -1,6 +1,7 @@
 #pragma once
 // The page's front end for real play: shows the VGA stand-in's screen on the canvas and feeds
-// it the browser's keys and mouse (through Pointer Lock), on the real clock.
+// it the browser's keys and mouse (through Pointer Lock), on the real clock. The picture is
+// drawn at the browser's next animation frame after what the screen shows may have changed.
 #include <emscripten/html5.h>
 
 #include <array>
@@ -11,18 +12,25 @@
 #include "platform/machine.hpp"
 #include "platform/pc.hpp"
 #include "web/dom_keys.hpp"
+#include "web/web_audio.hpp"
 
 namespace wtp1::web {
 
 class WebHost final : public platform::HostHooks {
  public:
-  explicit WebHost(platform::Pc& pc);
+  WebHost(platform::Pc& pc, WebAudioOutput& audio);
   ~WebHost() override;
   WebHost(const WebHost&) = delete;
   WebHost& operator=(const WebHost&) = delete;
 
   void service(platform::PitTime now) override;
-  void present();
+  // The turns the page needs: at each timer tick (input goes over then), and when the sound
+  // wants more samples. Nothing else needs one: the picture is drawn at animation frames.
+  platform::PitTime nextDeadline(platform::PitTime now) const override;
+  platform::PitTime longestStep() const override { return platform::kPitHz; }
+  // At an animation frame: renders the shown page if the display may have changed since the
+  // last one, and puts it on the canvas if the picture did change.
+  void drawFrame();
 
  private:
   struct Input {
@@ -49,15 +57,16 @@ class WebHost final : public platform::HostHooks {
   void releaseAll();
 
   platform::Pc& pc_;
+  WebAudioOutput& audio_;
   std::deque<Input> queue_;
   platform::VideoFrame frame_;
   platform::VideoFrame shownFrame_;
-  std::vector<std::uint8_t> rgba_;
-  std::uint64_t shownGeneration_ = ~std::uint64_t{0};
-  platform::PitTime lastPresent_ = 0;
+  std::vector<std::uint32_t> rgba_;  // the canvas's pixels, one word each (R in the low byte)
+  std::uint64_t requestedGeneration_ = ~std::uint64_t{0};  // display generations
+  std::uint64_t drawnGeneration_ = ~std::uint64_t{0};
   platform::PitTime inputTick_ = -1;
   bool pointerLocked_ = false;
-  bool presentedOnce_ = false;
+  bool drawnOnce_ = false;
   std::array<bool, 256> held_{};  // index: scan code | 0x80 for extended keys
   double mickeyRestX_ = 0;
   double mickeyRestY_ = 0;

@@ -27,8 +27,8 @@ using namespace wtp1;
 constexpr const char* kExecutable = "/game/wtp1";
 constexpr const char* kGameFolder = "/game";
 
-// The one object that the page's callbacks reach: the sound output being played.
-web::WebAudioOutput* g_audio = nullptr;
+// The one object that the page's callbacks reach: the front end of the game being played.
+web::WebHost* g_host = nullptr;
 
 EM_JS(void, wtp1_snap,
       (const char* name, const std::uint8_t* pixels, int width, int height,
@@ -73,14 +73,15 @@ int runScripted(const host::Options& options, platform::PcConfig config) {
 int runInPage(const host::Options& options, platform::PcConfig config) {
   web::BrowserClock clock;
   web::WebAudioOutput audio;
-  g_audio = &audio;
   platform::Pc pc(clock, std::move(config), audio);
   host::enterStartFolder(pc.dos, options, kGameFolder);
-  web::WebHost hostHooks(pc);
+  web::WebHost hostHooks(pc, audio);
+  g_host = &hostHooks;
   pc.machine.setHost(&hostHooks);
   const int code = host::runProgram(game::MainProgram, pc);
   pc.machine.setHost(nullptr);
-  g_audio = nullptr;
+  hostHooks.drawFrame();  // the last picture, which no animation frame may come for
+  g_host = nullptr;
   return code;
 }
 
@@ -93,14 +94,9 @@ int run(const host::Options& options) {
 
 }  // namespace
 
-// The page's audio node pulls the next samples here.
-extern "C" EMSCRIPTEN_KEEPALIVE void wtp1_audio_pull(std::uint8_t* out, int count) {
-  const std::span<std::uint8_t> samples(out, static_cast<std::size_t>(count > 0 ? count : 0));
-  if (g_audio != nullptr) {
-    g_audio->render(samples);
-  } else {
-    std::fill(samples.begin(), samples.end(), platform::kSilence);
-  }
+// The browser's animation frame after the game's screen changed (web_host.cpp asks for it).
+extern "C" EMSCRIPTEN_KEEPALIVE void wtp1_draw_frame() {
+  if (g_host != nullptr) g_host->drawFrame();
 }
 
 int main(int argc, char** argv) {
