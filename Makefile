@@ -34,10 +34,12 @@ fuzz-build: deps
 test: build fuzz-build web-for-tests
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
-# Then the FLI player's frames a second beside ffmpeg's decoder on the same files.
-bench: build
+# Then the FLI player's frames a second beside ffmpeg's decoder on the same files, and the page's
+# CPU in a puzzle beside a plain page's (skipped without the browser build or chromium).
+bench: build web-for-tests
 	$(BUILD_DIR)/tools/wtp1_bench
 	bash tests/bench/versus_ffmpeg.sh $(BUILD_DIR)/tools/wtp1_bench $(BUILD_DIR)/game
+	bash tests/web/run_page_bench.sh $(WEB_BUILD_DIR) $(BUILD_DIR)
 
 # Every fuzz target for FUZZ_SECONDS, side by side (see docs/fuzzing.md).
 FUZZ_SECONDS ?= 20

@@ -1,6 +1,6 @@
 // The page in a real browser (Debian's chromium, headless), against the page's static server.
 //   node page_test.mjs CASE WEB_DIR NATIVE_BUILD_DIR FIXTURES_DIR
-// CASE: whole-game | real-input | saves-and-drops | failed-store. Exit 0 passed, 1 failed, 77 skipped.
+// CASE: whole-game | real-input | saves-and-drops | failed-store | frame-rate. Exit 0 passed, 1 failed, 77 skipped.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -9,6 +9,7 @@ import path from 'node:path';
 
 import { findChromium, launch, serve, treeCpuTicks } from './browser.mjs';
 import { readIndexedPng } from './png.mjs';
+import * as puzzle from './puzzle_play.mjs';
 
 const SKIP = 77;
 const SEED = 4711;
@@ -453,11 +454,63 @@ async function failedStore(browser, server) {
   await run.page.close();
 }
 
+// A real puzzle at the game's own pace, reached and solved with the browser's key events: the
+// canvas changes picture at least 17 times a second (the game's frame is a timer tick, 18.2 a
+// second), keys typed 100 ms apart are all taken, and the zoom after the solve takes at most
+// 1.5 times as long as the native game's.
+async function frameRate(browser, server) {
+  const native = puzzle.nativeReference(nativeDir, work);
+  const page = await openPage(browser, pageUrl(server, `?seed=${puzzle.SEED}`), puzzle.watchCanvas);
+  await puzzle.installScreens(page, native.screens);
+  await puzzle.reachPuzzle(page);
+  const seconds = 6;
+  const sound = () => page.evaluate(() => ({ at: performance.now(), state: wtp1.audio.context?.state,
+    pulled: wtp1.audio.pulled, starved: wtp1.audio.starved }));
+  const soundBefore = await sound();
+  const rate = await puzzle.changesPerSecond(page, seconds * 1000);
+  const soundAfter = await sound();
+  console.log(`the canvas changed picture ${rate.toFixed(1)} times a second in play (over ${seconds} s)`);
+  assert.ok(rate >= 17, `the puzzle runs at ${rate.toFixed(1)} pictures a second, not at least 17`);
+  // The keys started the sound: meanwhile it played on at its rate, without running dry.
+  const played = ((soundAfter.pulled - soundBefore.pulled) * 1000) / (soundAfter.at - soundBefore.at);
+  const starved = soundAfter.starved - soundBefore.starved;
+  console.log(`the sound: ${played.toFixed(0)} samples a second, ${starved} render quanta short`);
+  assert.equal(soundAfter.state, 'running');
+  // The node reports about 4 times a second: the count is known to a quarter of a second.
+  assert.ok(Math.abs(played - 11048) < 11048 * 0.1, 'the sound does not play at 11,048 samples a second');
+  assert.ok(starved <= 2, 'the sound ran dry during play');
+
+  // The solution with the arrow keys and Enter, a key every 100 ms (held 40 ms): one lost key
+  // leaves the puzzle unsolved. The solved picture is the animation whole, with the clock.
+  const keys = puzzle.solvingKeys(nativeDir);
+  await puzzle.typeKeys(page, keys, { holdMs: 40, gapMs: 60 });
+  assert.ok(await puzzle.waitForScreen(page, 'solved', 5000, 0.9),
+    `the ${keys.length} keys typed 100 ms apart did not solve the puzzle: some were lost`);
+  console.log(`${keys.length} keys typed 100 ms apart solved the puzzle`);
+
+  // Enter on the solved picture starts the zoom; it has ended when only the 10 rows under it
+  // are still coloured.
+  await sleep(1000);
+  await page.keyboard.press('Enter', { delay: 50 });
+  await sleep(5000);
+  const zoomMs = await page.evaluate((zoomedOut) => {
+    const w = window.canvasWatch;
+    const enter = w.keys.filter((k) => k.code === 'Enter').pop().at;
+    const end = w.changes.find((c) => c.at > enter && c.coloured <= zoomedOut);
+    return end ? end.at - enter : null;
+  }, puzzle.ZOOMED_OUT);
+  assert.notEqual(zoomMs, null, 'no zoom within 5 s of the Enter on the solved picture');
+  console.log(`the zoom after the solve: ${zoomMs.toFixed(0)} ms (the native game ` +
+    `${native.zoomMs.toFixed(0)} ms)`);
+  assert.ok(zoomMs <= 1.5 * native.zoomMs, 'the zoom takes more than 1.5 times the native time');
+  await page.close();
+}
+
 (async () => {
   if (!findChromium()) skip('no chromium on PATH');
   if (!fs.existsSync(path.join(webDir, 'wtp1.wasm'))) skip(`no page built in ${webDir} (make web)`);
   const cases = { 'whole-game': wholeGame, 'real-input': realInput, 'saves-and-drops': savesAndDrops,
-    'failed-store': failedStore };
+    'failed-store': failedStore, 'frame-rate': frameRate };
   const body = cases[caseName];
   if (!body) {
     console.error(`unknown case '${caseName}'`);
