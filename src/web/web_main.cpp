@@ -30,6 +30,16 @@ constexpr const char* kGameFolder = "/game";
 // The one object that the page's callbacks reach: the front end of the game being played.
 web::WebHost* g_host = nullptr;
 
+// Hands the front end to the page's callbacks while it lives, also when the run ends by an
+// exception.
+class ReachableHost {
+ public:
+  explicit ReachableHost(web::WebHost& host) { g_host = &host; }
+  ~ReachableHost() { g_host = nullptr; }
+  ReachableHost(const ReachableHost&) = delete;
+  ReachableHost& operator=(const ReachableHost&) = delete;
+};
+
 EM_JS(void, wtp1_snap,
       (const char* name, const std::uint8_t* pixels, int width, int height,
        const std::uint8_t* palette, const char* text),
@@ -76,12 +86,11 @@ int runInPage(const host::Options& options, platform::PcConfig config) {
   platform::Pc pc(clock, std::move(config), audio);
   host::enterStartFolder(pc.dos, options, kGameFolder);
   web::WebHost hostHooks(pc, audio);
-  g_host = &hostHooks;
+  const ReachableHost reachable(hostHooks);
   pc.machine.setHost(&hostHooks);
   const int code = host::runProgram(game::MainProgram, pc);
   pc.machine.setHost(nullptr);
   hostHooks.drawFrame();  // the last picture, which no animation frame may come for
-  g_host = nullptr;
   return code;
 }
 
