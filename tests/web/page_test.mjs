@@ -456,7 +456,7 @@ async function failedStore(browser, server) {
 
 // A real puzzle at the game's own pace, reached and solved with the browser's key events: the
 // canvas changes picture at least 17 times a second (the game's frame is a timer tick, 18.2 a
-// second), keys typed 100 ms apart are all taken, and the zoom after the solve takes at most
+// second), keys typed 80 ms apart are all taken, and the zoom after the solve takes at most
 // 1.5 times as long as the native game's.
 async function frameRate(browser, server) {
   const native = puzzle.nativeReference(nativeDir, work);
@@ -480,13 +480,21 @@ async function frameRate(browser, server) {
   assert.ok(Math.abs(played - 11048) < 11048 * 0.1, 'the sound does not play at 11,048 samples a second');
   assert.ok(starved <= 2, 'the sound ran dry during play');
 
-  // The solution with the arrow keys and Enter, a key every 100 ms (held 40 ms): one lost key
-  // leaves the puzzle unsolved. The solved picture is the animation whole, with the clock.
+  // The solution with the arrow keys and Enter, a key every 80 ms (held 40 ms), as a quick hand
+  // types: one lost key leaves the puzzle unsolved. The solved picture is the animation whole,
+  // with the clock.
   const keys = puzzle.solvingKeys(nativeDir);
-  await puzzle.typeKeys(page, keys, { holdMs: 40, gapMs: 60 });
+  const typedFrom = await page.evaluate(() => window.canvasWatch.keys.length);
+  await puzzle.typeKeys(page, keys, { holdMs: 40, gapMs: 40 });
+  const apart = await page.evaluate((from) => {
+    const times = window.canvasWatch.keys.slice(from).map((k) => k.at);
+    return (times[times.length - 1] - times[0]) / (times.length - 1);
+  }, typedFrom);
+  assert.ok(apart <= 100, `the keys came ${apart.toFixed(0)} ms apart, not a quick hand's pace`);
   assert.ok(await puzzle.waitForScreen(page, 'solved', 5000, 0.9),
-    `the ${keys.length} keys typed 100 ms apart did not solve the puzzle: some were lost`);
-  console.log(`${keys.length} keys typed 100 ms apart solved the puzzle`);
+    `the ${keys.length} keys typed ${apart.toFixed(0)} ms apart did not solve the puzzle: some ` +
+    'were lost');
+  console.log(`${keys.length} keys typed ${apart.toFixed(0)} ms apart solved the puzzle`);
 
   // Enter on the solved picture starts the zoom; it has ended when only the 10 rows under it
   // are still coloured.
