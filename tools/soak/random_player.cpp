@@ -388,7 +388,7 @@ bool RandomPlayer::distract(const game::Game& game, InputQueue& queue) {
   } else if (r < 0.05) {
     queue.mouseBy(between(-80, 80), between(-80, 80));
   } else if (r < 0.055) {
-    putDown(game, queue);  // in variant A it lets the framed tile go
+    putDown(game, queue);  // in variant A it changes nothing
   } else if (r < 0.06) {
     queue.key(pick(std::vector<KeyStroke>{kEnter, kSpace, letter('H'), letter('P'), kLeft}));
   } else if (r < 0.07) {
