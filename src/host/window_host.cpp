@@ -19,7 +19,9 @@ namespace wtp1::host {
 
 namespace {
 
-constexpr const char* kTitle = "WTP1 \xE2\x80\x93 Wimmo Tolvaris Puzzle";
+// ASCII: SDL hands the title to X as WM_NAME of type STRING (Latin-1) with the bytes as given,
+// so a window manager that reads WM_NAME would show a dash's UTF-8 as three Latin-1 characters.
+constexpr const char* kTitle = "WTP1 - Wimmo Tolvaris Puzzle";
 constexpr platform::PitTime kFramePeriod = platform::kPitHz / 70;
 
 bool producesText(const SDL_Keysym& key) {
