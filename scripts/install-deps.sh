@@ -10,6 +10,7 @@ packages=(
   console-data       # source of the code page 437 character sets
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xdotool x11-apps x11-utils imagemagick  # the real-window test: X server, input, screenshot
+  openbox            # the window test under a window manager: where a framed window opens
   espeak-ng          # the spoken sound effects, generated at build time
   clang libclang-rt-14-dev  # the fuzz targets: libFuzzer and the sanitizer run-times
   time               # scripts/measure-game.sh: CPU and peak memory of a run

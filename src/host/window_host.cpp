@@ -167,13 +167,17 @@ WindowHost::WindowHost(platform::Pc& pc, const WindowPlacement& start, RendererC
   }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   const SDL_Point at = openingPosition(start);
-  window_.reset(SDL_CreateWindow(kTitle, at.x, at.y, start.width, start.height, flags));
+  const SDL_Point size = openingSize(start);
+  window_.reset(SDL_CreateWindow(kTitle, at.x, at.y, size.x, size.y, flags));
   if (!window_) {
     const std::string why = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw HostUnavailable("no display available (" + why + ")");
   }
-  keeper_.emplace(window_.get(), start, [this] { return fullscreenNow(); });
+  WindowPlacement opened = start;
+  opened.width = size.x;
+  opened.height = size.y;
+  keeper_.emplace(window_.get(), opened, [this] { return fullscreenNow(); });
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   createRenderer(renderer);
   if (software_ ? SDL_GetWindowSurface(window_.get()) == nullptr : !renderer_) {

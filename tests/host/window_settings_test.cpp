@@ -215,6 +215,21 @@ TEST_F(DummyVideo, AWindowOpensWhereItWasUnlessNoDisplayShowsItsTopEdge) {
   }
 }
 
+TEST_F(DummyVideo, AKeptSizeOpensWithinTheDisplay) {
+  struct Case {
+    int width, height;
+    SDL_Point opened;
+  } cases[] = {{960, 720, {960, 720}},
+               {3840, 2880, {1024, 768}},
+               {16384, 16384, {1024, 768}},
+               {2000, 500, {1024, 500}}};
+  for (const Case& c : cases) {
+    const SDL_Point size = openingSize(WindowPlacement{c.width, c.height, std::nullopt, false});
+    EXPECT_EQ(size.x, c.opened.x) << c.width << "x" << c.height;
+    EXPECT_EQ(size.y, c.opened.y) << c.width << "x" << c.height;
+  }
+}
+
 TEST_F(DummyVideo, TheKeeperFollowsTheWindowOnlyOutsideFullScreen) {
   SDL_Window* window = SDL_CreateWindow("t", 0, 0, 640, 480, SDL_WINDOW_RESIZABLE);
   ASSERT_NE(window, nullptr) << SDL_GetError();
