@@ -195,11 +195,13 @@ TEST_F(WtpfliImportTest, ACutGetsAPaletteOfItsOwnAtItsFirstFrameOnly) {
     if (std::ranges::find(types, chunk::kColour) != types.end()) withColours.push_back(i);
   }
   EXPECT_EQ(withColours, (std::vector<std::size_t>{0, static_cast<std::size_t>(ticksIn(1.0))}));
-  // The game draws in a colour of each palette that is not in its picture.
+  // The game draws in a colour of each palette that is not in its picture, and paints the
+  // set-up page and the border in entry 0, black whatever the clip's colours.
   const auto frames = test::indexedThroughPlayer(fli);
   for (const std::size_t first : withColours) {
     const std::uint8_t drawing = drawingColourIndex(frames[first].palette);
     EXPECT_EQ(std::ranges::count(frames[first].pixels, drawing), 0) << first;
+    EXPECT_EQ(frames[first].palette[0], (Rgb{0, 0, 0})) << first;
   }
 }
 

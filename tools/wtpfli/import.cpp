@@ -21,7 +21,6 @@ namespace wtp1::fli {
 namespace {
 
 // One colour of the 256 is the game's drawing colour, kept out of the pictures.
-constexpr int kPictureColours = 255;
 
 std::optional<double> parseSeconds(std::string_view text, double low, double high) {
   double value = 0;
@@ -45,7 +44,9 @@ std::string secondsText(double seconds) {
 class SceneBuffer {
  public:
   SceneBuffer(const RemapSettings& remap, const std::vector<std::filesystem::path>& spillFolders)
-      : remap_(remap), palette_(kPictureColours), pictures_(kPixelCount * 3, spillFolders) {}
+      : remap_(remap),
+        palette_(static_cast<int>(kPictureColours)),
+        pictures_(kPixelCount * 3, spillFolders) {}
 
   void add(std::span<const std::uint8_t> rgb, int ticks, const CoarseHistogram& histogram) {
     // Every other picture is enough for the scene's colours, at half the quantiser's time.
