@@ -1,6 +1,7 @@
 // wtpfli import on clips that ffmpeg makes at test time: what the game's player shows against
 // the source as ffmpeg scales it, against the palette route by hand, and the refusals.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -48,6 +49,30 @@ void writeRaw(const fs::path& file, const std::vector<RgbPicture>& pictures) {
   for (const RgbPicture& p : pictures) {
     out.write(reinterpret_cast<const char*>(p.data()), static_cast<std::streamsize>(p.size()));
   }
+}
+
+// A PNG whose header says it is width x height, with a token of picture data after it: the
+// size is all a reader learns before it sets about the picture.
+void writePngHeaderOfSize(const fs::path& file, std::uint32_t width, std::uint32_t height) {
+  const auto crc = [](const std::string& bytes) {
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (const char b : bytes) {
+      c ^= static_cast<std::uint8_t>(b);
+      for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return c ^ 0xFFFFFFFFu;
+  };
+  const auto word = [](std::uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 8), static_cast<char>(v)};
+  };
+  const auto chunk = [&](const std::string& type, const std::string& data) {
+    return word(static_cast<std::uint32_t>(data.size())) + type + data + word(crc(type + data));
+  };
+  std::ofstream out(file, std::ios::binary);
+  out << "\x89PNG\r\n\x1A\n"
+      << chunk("IHDR", word(width) + word(height) + std::string("\x08\x02\x00\x00\x00", 5))
+      << chunk("IDAT", std::string("\x78\x9C\x63\x00\x00\x00\x01\x00\x01", 9)) << chunk("IEND", "");
 }
 
 std::vector<std::uint8_t> fileBytes(const fs::path& file) {
@@ -274,6 +299,10 @@ TEST_F(WtpfliImportTest, BadInputsAreRefusedInOneLineWithNothingLeftBehind) {
   const fs::path existing = at("EXISTS.FLI");
   std::ofstream(existing) << "keep me";
   fs::create_directories(at("out"));
+  const fs::path pipe = at("pipe.mp4");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const fs::path huge = at("huge.png");
+  writePngHeaderOfSize(huge, 15000, 15000);
   struct Case {
     const char* what;
     std::vector<std::string> args;
@@ -285,6 +314,12 @@ TEST_F(WtpfliImportTest, BadInputsAreRefusedInOneLineWithNothingLeftBehind) {
       {"a file that is no video", {text.string()}, "out/B.FLI", "cannot read"},
       {"a file without a video stream", {sound.string()}, "out/C.FLI", "no video stream"},
       {"a folder", {at("out").string()}, "out/D.FLI", "a folder"},
+      {"a pipe, which would wait for a writer", {pipe.string()}, "out/G.FLI", "no regular file"},
+      {"a protocol of the libraries, not a file",
+       {"concat:" + clip.string() + "|" + clip.string()},
+       "out/H.FLI",
+       "cannot read"},
+      {"a picture too large to take", {huge.string()}, "out/I.FLI", "larger than"},
       {"a start after the end", {clip.string(), "--start", "5"}, "out/E.FLI", "no video frames"},
       {"a folder that is not there", {clip.string()}, "nowhere/F.FLI", "cannot write"},
       {"an output that exists", {clip.string()}, "EXISTS.FLI", "exists already"},

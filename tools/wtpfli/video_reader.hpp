@@ -21,8 +21,12 @@ struct DecodedPicture {
 
 class VideoReader {
  public:
-  // Throws std::runtime_error with one line naming the file: unreadable, no video stream, no
-  // decoder for it.
+  // Pictures larger than this on a side are refused (8K video is 7680x4320): a 15000x15000
+  // still would take most of a gigabyte.
+  static constexpr int kMaxSide = 8192;
+
+  // Throws std::runtime_error with one line naming the file: no regular file, unreadable, no
+  // video stream, pictures too large, no decoder for it.
   explicit VideoReader(const std::filesystem::path& file);
 
   // Seconds of the stream (or the file), 0 when the file does not say.
@@ -41,6 +45,10 @@ class VideoReader {
   }
 
  private:
+  void openInput(const std::filesystem::path& file);
+  static void refuseLargePictures(const std::filesystem::path& file, int width, int height);
+  void checkPictureSize(const std::filesystem::path& file) const;
+  [[noreturn]] void refuseUnsizedPicture() const;
   bool receive();
   void send(const AVPacket& packet);
   double secondsOf(std::int64_t stamp) const;
