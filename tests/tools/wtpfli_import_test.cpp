@@ -1,9 +1,14 @@
 // wtpfli import on clips that ffmpeg makes at test time: what the game's player shows against
 // the source as ffmpeg scales it, against the palette route by hand, and the refusals.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -343,6 +348,66 @@ TEST_F(WtpfliImportTest, BadInputsAreRefusedInOneLineWithNothingLeftBehind) {
   for (const auto& entry : fs::directory_iterator(folder_.root())) {
     EXPECT_NE(entry.path().filename().string().front(), '.') << "a temporary file left";
   }
+}
+
+// The hidden temporary files beside an output, by name.
+std::vector<std::string> temporariesOf(const fs::path& target) {
+  std::vector<std::string> names;
+  const std::string prefix = "." + target.filename().string() + ".";
+  for (const auto& entry : fs::directory_iterator(target.parent_path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) == 0) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// An import or export ended by a signal takes its temporary file with it.
+TEST_F(WtpfliImportTest, AnInterruptedImportLeavesNoPartialFile) {
+  const fs::path clip = at("long.mp4");
+  test::makeClip(clip, "testsrc2=s=320x240:rate=25", 40.0, "-preset ultrafast");
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    const fs::path target = at("LONG.FLI");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const std::string tool = std::string(WTP1_TOOLS_DIR) + "/wtpfli";
+      ::execl(tool.c_str(), tool.c_str(), "import", "--quiet", clip.c_str(), target.c_str(),
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // Once the output is being written.
+    for (int i = 0; i < 2000 && temporariesOf(target).empty(); ++i) ::usleep(5'000);
+    ASSERT_FALSE(temporariesOf(target).empty()) << "the import never began to write";
+    ::kill(child, signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_EQ(temporariesOf(target), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(target));
+  }
+}
+
+// One that was killed outright leaves its file; the next run for the same output takes it away,
+// but not the file of a run still writing (which holds a lock on it), nor a link.
+TEST_F(WtpfliImportTest, TheNextRunClearsAKilledRunsPartialFileOnly) {
+  const fs::path clip = at("short.mp4");
+  test::makeClip(clip, "testsrc2=s=64x48:rate=25", 0.3);
+  const fs::path target = at("OUT.FLI");
+  std::ofstream(at(".OUT.FLI.k1lled")) << "left by a kill -9";
+  std::ofstream(at(".OUT.FLI.wr1tng")) << "still being written";
+  const int writing = ::open(at(".OUT.FLI.wr1tng").c_str(), O_RDONLY);
+  ASSERT_GE(writing, 0);
+  ASSERT_EQ(::flock(writing, LOCK_EX), 0);
+  std::ofstream(at("keep.txt")) << "keep me";
+  fs::create_symlink(at("keep.txt"), at(".OUT.FLI.l1nked"));
+  std::ofstream(at(".OUT.FLI.notours")) << "another name";
+  ASSERT_EQ(wtpfli({"import", "--quiet", clip.string(), target.string()}).status, 0);
+  ::close(writing);
+  EXPECT_EQ(temporariesOf(target),
+            (std::vector<std::string>{".OUT.FLI.l1nked", ".OUT.FLI.notours", ".OUT.FLI.wr1tng"}));
+  EXPECT_TRUE(fs::exists(at("keep.txt")));
 }
 
 TEST(WtpfliImportOptions, BadCommandLinesAreUsageErrors) {
