@@ -303,7 +303,7 @@ TEST_F(WtpfliImportTest, BadInputsAreRefusedInOneLineWithNothingLeftBehind) {
   test::runFfmpeg("-f lavfi -i sine=frequency=440 -t 0.5 " + sound.string());
   const fs::path existing = at("EXISTS.FLI");
   std::ofstream(existing) << "keep me";
-  fs::create_directories(at("out"));
+  fs::create_directories(at("out/DIR.FLI"));
   const fs::path pipe = at("pipe.mp4");
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   const fs::path huge = at("huge.png");
@@ -328,7 +328,7 @@ TEST_F(WtpfliImportTest, BadInputsAreRefusedInOneLineWithNothingLeftBehind) {
       {"a start after the end", {clip.string(), "--start", "5"}, "out/E.FLI", "no video frames"},
       {"a folder that is not there", {clip.string()}, "nowhere/F.FLI", "cannot write"},
       {"an output that exists", {clip.string()}, "EXISTS.FLI", "exists already"},
-      {"an output that is a folder", {clip.string(), "--force"}, "out", "a folder"},
+      {"an output that is a folder", {clip.string(), "--force"}, "out/DIR.FLI", "a folder"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -347,6 +347,56 @@ TEST_F(WtpfliImportTest, BadInputsAreRefusedInOneLineWithNothingLeftBehind) {
   EXPECT_GT(fs::file_size(existing), 128u);
   for (const auto& entry : fs::directory_iterator(folder_.root())) {
     EXPECT_NE(entry.path().filename().string().front(), '.') << "a temporary file left";
+  }
+}
+
+// An import that could not keep all of the clip says what it left out, a line each, and still
+// writes the file; one that kept everything says nothing.
+TEST_F(WtpfliImportTest, WhatAnImportCouldNotKeepIsSaid) {
+  const fs::path plain = at("plain.mp4");
+  test::makeClip(plain, "testsrc2=s=64x48:rate=25", 1.0);
+  const fs::path longer = at("long.mp4");
+  test::makeClip(longer, "color=c=navy:s=32x24:rate=5", 63.0);
+  const fs::path whole = at("whole.mp4");
+  test::makeClip(whole, "testsrc2=s=320x240:rate=25", 6.0, "-movflags +faststart");
+  const fs::path cut = at("cut.mp4");  // the frames of its first half, where it says six seconds
+  fs::copy_file(whole, cut);
+  fs::resize_file(cut, fs::file_size(whole) / 2);
+  const fs::path sound = at("sound.mp4");
+  test::runFfmpeg("-f lavfi -i testsrc2=s=64x48:rate=25 -f lavfi -i sine=frequency=440 -t 1 " +
+                  sound.string());
+  const fs::path upright = at("upright.mp4");
+  test::makeClip(upright, "testsrc2=s=48x96:rate=25", 1.0);
+  struct Case {
+    const char* what;
+    fs::path clip;
+    std::vector<std::string> options;
+    std::string said;  // a part of the one line; empty: nothing at all
+  };
+  const Case cases[] = {
+      {"everything kept", plain, {}, ""},
+      {"a clip beyond 60 s", longer, {}, "kept the first 60 s of the 63 s"},
+      {"the same with its length given", longer, {"--length", "62"}, ""},
+      {"a file cut off", cut, {}, "the file is damaged or cut off"},
+      {"a sound track", sound, {}, "the sound is not kept"},
+      {"an upright picture cropped", upright, {}, "--fit pad keeps it whole"},
+      {"the same padded", upright, {"--fit", "pad"}, ""},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path out = at("OUT" + std::to_string(n++) + ".FLI");
+    std::vector<std::string> words = {"import", "--quiet", c.clip.string(), out.string()};
+    words.insert(words.end(), c.options.begin(), c.options.end());
+    const CommandResult result = wtpfli(words);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(fs::exists(out));
+    if (c.said.empty()) {
+      EXPECT_EQ(result.err, "");
+    } else {
+      EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+      EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
+    }
   }
 }
 
@@ -420,7 +470,9 @@ TEST(WtpfliImportOptions, BadCommandLinesAreUsageErrors) {
         {"import", "a.mp4", "B.FLI", "--dither", "2"},
         {"import", "a.mp4", "B.FLI", "--keep", "1.5"},
         {"import", "a.mp4", "B.FLI", "--loud"},
-        {"import", "a.mp4", "B.FLI", "--start", "1", "--start", "2"}}) {
+        {"import", "a.mp4", "B.FLI", "--start", "1", "--start", "2"},
+        {"import", "a.mp4", "B.GIF"},
+        {"import", "a.mp4", "B"}}) {
     const CommandResult result = wtpfli(words);
     EXPECT_EQ(result.status, 2) << words.back();
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;

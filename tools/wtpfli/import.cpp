@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <iostream>
@@ -129,6 +131,10 @@ std::variant<ImportOptions, std::string> parseImportOptions(
   if (files.size() != 2) return "import takes INPUT OUT.FLI";
   options.input = files[0];
   options.output = files[1];
+  std::string extension = options.output.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  if (extension != ".FLI") return "the output's name must end in .FLI, the files the game lists";
   return options;
 }
 
@@ -159,9 +165,36 @@ void showAtTicks(VideoReader& reader, TickSchedule& schedule,
   if (ticks > 0) show(*held, ticks);
 }
 
+// What the user should know of the clip that is not in the file.
+std::vector<std::string> notKept(const ImportOptions& options, const VideoReader& reader,
+                                 const PictureFitter& fitter, int handedOut) {
+  std::vector<std::string> lines;
+  const double available = reader.duration() - options.start;
+  if (!options.length && available > kDefaultMaxSeconds + 0.5) {
+    lines.push_back("kept the first " + secondsText(kDefaultMaxSeconds) + " of the " +
+                    secondsText(available) + " from " + secondsText(options.start) +
+                    " on; --length SECONDS keeps more (up to " +
+                    std::to_string(static_cast<int>(kLongestSeconds)) + " s)");
+  }
+  const double wanted = std::min(available, options.length.value_or(kDefaultMaxSeconds));
+  const double got = handedOut / kTicksPerSecond;
+  if (reader.endedEarly() || (reader.duration() > 0 && got < wanted - 1.0)) {
+    lines.push_back("only " + secondsText(got) + " of the " + secondsText(wanted) +
+                    " could be read: the file is damaged or cut off");
+  }
+  if (reader.hasSound()) lines.emplace_back("the sound is not kept: an FLI file has none");
+  if (options.fit == Fit::crop && fitter.mostCut() > 0.1) {
+    lines.push_back(std::to_string(static_cast<int>(std::lround(fitter.mostCut() * 100))) +
+                    " % of the picture was cut off to fill the 4:3 screen; --fit pad keeps it "
+                    "whole");
+  }
+  return lines;
+}
+
 }  // namespace
 
-int importClip(const ImportOptions& options, FliStream& out, const ImportProgress& progress) {
+ImportReport importClip(const ImportOptions& options, FliStream& out,
+                        const ImportProgress& progress) {
   VideoReader reader(options.input);
   const int maxTicks = ticksIn(options.length.value_or(kDefaultMaxSeconds));
   const double available = reader.duration() - options.start;
@@ -191,7 +224,7 @@ int importClip(const ImportOptions& options, FliStream& out, const ImportProgres
     throw std::runtime_error(options.input.string() + ": no video frames from " +
                              secondsText(options.start) + " on");
   }
-  return scenes;
+  return {scenes, notKept(options, reader, fitter, schedule.handedOut())};
 }
 
 int runImport(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
@@ -205,9 +238,9 @@ int runImport(std::span<const std::string_view> args, std::ostream& out, std::os
   const bool terminal = &err == &std::cerr && ::isatty(STDERR_FILENO) != 0;
   ProgressBar bar(err, terminal && !options.quiet);
   FliStream stream([&pending](std::span<const std::uint8_t> bytes) { pending.write(bytes); });
-  int scenes = 0;
+  ImportReport report;
   try {
-    scenes = importClip(options, stream, [&bar](int done, int total) { bar.update(done, total); });
+    report = importClip(options, stream, [&bar](int done, int total) { bar.update(done, total); });
   } catch (...) {
     bar.finish();
     throw;
@@ -217,8 +250,12 @@ int runImport(std::span<const std::string_view> args, std::ostream& out, std::os
   pending.commit();
   if (!options.quiet) {
     out << "wrote " << options.output.string() << ": " << stream.frameCount() << " frames ("
-        << scenes << (scenes == 1 ? " scene" : " scenes") << "), " << stream.byteCount()
-        << " bytes\n";
+        << report.scenes << (report.scenes == 1 ? " scene" : " scenes") << "), "
+        << stream.byteCount() << " bytes\n";
+  }
+  // Also with --quiet: what is missing from the file is no matter of progress.
+  for (const std::string& line : report.notKept) {
+    err << "wtpfli: " << options.input.string() << ": " << line << "\n";
   }
   return 0;
 }

@@ -100,6 +100,13 @@ VideoReader::VideoReader(const fs::path& file) : file_(file) {
   frameSeconds_ = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 0.04;
 }
 
+bool VideoReader::hasSound() const {
+  for (unsigned i = 0; i < input_->nb_streams; ++i) {
+    if (input_->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) return true;
+  }
+  return false;
+}
+
 double VideoReader::duration() const {
   if (stream_->duration > 0) return seconds(stream_->duration, stream_->time_base);
   if (input_->duration > 0) return static_cast<double>(input_->duration) / AV_TIME_BASE;
@@ -158,7 +165,8 @@ std::optional<DecodedPicture> VideoReader::next() {
     }
     if (draining_) {
       finished_ = true;
-    } else if (av_read_frame(input_.get(), packet_.get()) < 0) {
+    } else if (const int code = av_read_frame(input_.get(), packet_.get()); code < 0) {
+      endedEarly_ = code != AVERROR_EOF;
       draining_ = true;
       avcodec_send_packet(codec_.get(), nullptr);
     } else {
@@ -182,6 +190,9 @@ FitPlan PictureFitter::planFor(const AVFrame& frame) const {
 
 void PictureFitter::fitInto(AVFrame& frame, std::vector<std::uint8_t>& screen) {
   const FitPlan plan = planFor(frame);
+  const double used = static_cast<double>(plan.cropWidth) * plan.cropHeight /
+                      (static_cast<double>(frame.width) * frame.height);
+  mostCut_ = std::max(mostCut_, 1.0 - used);
   frame.crop_left = static_cast<std::size_t>(plan.cropLeft);
   frame.crop_top = static_cast<std::size_t>(plan.cropTop);
   frame.crop_right = static_cast<std::size_t>(frame.width - plan.cropLeft - plan.cropWidth);
