@@ -59,11 +59,18 @@ std::int64_t realSeconds() {
 // any file; a file the host refuses this user counts as well.
 bool isReadOnly(int fd, const struct stat& st) {
   if ((st.st_mode & S_IWUSR) == 0) return true;
+#ifdef __EMSCRIPTEN__
+  // The browser's file system has one user and answers neither the empty path nor /proc below
+  // truly (it refused every existing file): the write bit is all there is.
+  (void)fd;
+  return false;
+#else
   if (::faccessat(fd, "", W_OK, AT_EMPTY_PATH) == 0) return false;
   if (errno != EINVAL && errno != ENOSYS) return true;
   // A kernel before faccessat2 asks by name; the descriptor's name in /proc is that file.
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   return ::access(self.c_str(), W_OK) != 0 && errno != ENOENT;
+#endif
 }
 
 std::uint8_t selectionBits(const Entry& e) {

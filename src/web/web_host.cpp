@@ -146,6 +146,11 @@ EM_BOOL WebHost::keyDown(const EmscriptenKeyboardEvent& e) {
     if (pointerLocked_) emscripten_exit_pointerlock();
     return EM_TRUE;
   }
+  // Esc while the mouse is taken only gives it back, as browsers do; the game does not see it.
+  if (code == "Escape" && pointerLocked_) {
+    emscripten_exit_pointerlock();
+    return EM_TRUE;
+  }
   if (browserShortcut(e)) return EM_FALSE;
   const int character = typedCharacter(e);
   const auto key = pcKeyFromDomCode(code);

@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <exception>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/capture_text.hpp"
@@ -41,6 +43,9 @@ EM_JS(void, wtp1_snap,
 
 EM_JS(void, wtp1_finished, (int exitCode, const char* message),
       { Module.wtp1Page.finished(exitCode, UTF8ToString(message)); });
+
+// Returns when the player asks for another game ("Play again" on the page).
+EM_ASYNC_JS(void, wtp1_wait_for_play_again, (), { await Module.wtp1Page.playAgainAsked(); });
 
 // Stores the save folder in IndexedDB; false when the browser refused.
 EM_ASYNC_JS(int, wtp1_sync_saves, (), { return await Module.wtp1Page.syncSaves(); });
@@ -91,6 +96,16 @@ int run(const host::Options& options) {
   return runInPage(options, std::move(config));
 }
 
+// One run of the program from its start, with fresh state; the exit code and why it stopped.
+std::pair<int, std::string> runOnce(std::span<const std::string_view> args) {
+  try {
+    return {run(host::parseOptions(args)), {}};
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "wtp1: %s\n", e.what());
+    return {2, e.what()};
+  }
+}
+
 }  // namespace
 
 // The page's audio node pulls the next samples here.
@@ -103,16 +118,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE void wtp1_audio_pull(std::uint8_t* out, int coun
   }
 }
 
+// The program's end does not end the page: it offers another game, which starts from scratch
+// (the saves stay, as on the PC's disk).
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
-  int code = 2;
-  std::string message;
-  try {
-    code = run(host::parseOptions(args));
-  } catch (const std::exception& e) {
-    message = e.what();
-    std::fprintf(stderr, "wtp1: %s\n", e.what());
+  for (;;) {
+    const auto [code, message] = runOnce(args);
+    wtp1_finished(code, message.c_str());
+    wtp1_wait_for_play_again();
   }
-  wtp1_finished(code, message.c_str());
-  return code;
 }

@@ -1,6 +1,7 @@
 // The page in a real browser (Debian's chromium, headless), against the page's static server.
 //   node page_test.mjs CASE WEB_DIR NATIVE_BUILD_DIR FIXTURES_DIR
-// CASE: whole-game | real-input | saves-and-drops | failed-store. Exit 0 passed, 1 failed, 77 skipped.
+// CASE: whole-game | real-input | saves-and-drops | failed-store | loading | play-again |
+//   esc-pointer-locked | own-files. Exit 0 passed, 1 failed, 77 skipped.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -293,7 +294,8 @@ async function realInput(browser, server) {
   await (await page.$('#canvas')).screenshot({ path: path.join(work, 'page-list.png') });
   // The list, the selection, and Esc: the program ends the normal way and saves the hiscores.
   await keysUntil(page, ['Space'], 'select');
-  await typeKeys(page, ['Escape']);
+  // The mouse is taken: the first Esc only lets it go.
+  await typeKeys(page, ['Escape', 'Escape']);
   await page.waitForFunction(() => wtp1.exitCode !== null, { timeout: 20000 });
   const expected = [0x22, 0x4a, 0x94, 0x72, 0x67, 0x22, 0x2c];  // "Jörg", in code page 437
   assert.equal(await page.evaluate(() => wtp1.exitCode), 0);
@@ -453,11 +455,232 @@ async function failedStore(browser, server) {
   await run.page.close();
 }
 
+
+// --- the page as a program: loading, failed loads, the program's end, Esc, own files ----------
+
+async function notice(page) {
+  return page.evaluate(() => {
+    const box = document.getElementById('notice');
+    return { shown: !box.hidden && box.getBoundingClientRect().height > 0,
+      error: box.classList.contains('error'),
+      text: document.getElementById('notice-text').textContent,
+      again: !document.getElementById('again').hidden };
+  });
+}
+
+// Opens the page with some of its requests answered by `answer(request)` (true: answered).
+async function openIntercepted(browser, url, answer, beforeLoad) {
+  const page = await browser.newPage();
+  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
+  await page.setRequestInterception(true);
+  page.on('request', (request) => {
+    if (!answer(request)) request.continue();
+  });
+  await page.goto(url);
+  return page;
+}
+
+const requestFor = (name) => (request) => new URL(request.url()).pathname.endsWith('/' + name);
+
+// Each way the page can fail to load, and what it says then.
+const LOAD_FAILURES = [
+  { what: 'wtp1.wasm not found', file: 'wtp1.wasm', respond: { status: 404, body: 'gone' },
+    says: /wtp1\.wasm could not be loaded \(HTTP 404\)/ },
+  { what: 'wtp1.wasm no program', file: 'wtp1.wasm', respond: { status: 200, body: '<html>' },
+    says: /wtp1\.wasm could not be loaded \(it is no WebAssembly program/ },
+  { what: 'wtp1.data cut off', file: 'wtp1.data', abort: true,
+    says: /wtp1\.data could not be loaded \(no answer from the server\)/ },
+  { what: 'wtp1.data not found', file: 'wtp1.data', respond: { status: 404, body: 'gone' },
+    says: /wtp1\.data could not be loaded \(HTTP 404\)/ },
+  { what: 'wtp1.js not found', file: 'wtp1.js', respond: { status: 404, body: 'gone' },
+    says: /wtp1\.js could not be loaded/ },
+  { what: 'no WebAssembly', beforeLoad: () => { delete window.WebAssembly; },
+    says: /This browser cannot run WebAssembly/ },
+];
+
+// While the files arrive the page says so; a file that does not arrive is named on the page.
+async function loading(browser, server) {
+  // The data file held back: the notice counts what has come so far.
+  let release;
+  const held = new Promise((r) => { release = r; });
+  const page = await openIntercepted(browser, pageUrl(server), (request) => {
+    if (!requestFor('wtp1.data')(request)) return false;
+    held.then(() => request.continue());
+    return true;
+  });
+  await page.waitForFunction(() => /MB/.test(document.getElementById('notice-text').textContent),
+    { timeout: 10000 });
+  await sleep(500);
+  const waiting = await notice(page);
+  console.log(`while wtp1.data is held: "${waiting.text}"`);
+  assert.ok(waiting.shown && !waiting.error, 'no loading notice while the files arrive');
+  assert.match(waiting.text, /^Loading the game… \d+\.\d MB/);
+  assert.equal(await page.evaluate(() => wtp1.running), false);
+  release();
+  await page.waitForFunction(() => wtp1.running, { timeout: 20000 });
+  await page.waitForFunction(() => document.getElementById('notice').hidden, { timeout: 5000 });
+  await page.close();
+
+  for (const failure of LOAD_FAILURES) {
+    const failing = await openIntercepted(browser, pageUrl(server), (request) => {
+      if (!failure.file || !requestFor(failure.file)(request)) return false;
+      if (failure.abort) request.abort('connectionreset');
+      else request.respond({ contentType: 'application/octet-stream', ...failure.respond });
+      return true;
+    }, failure.beforeLoad);
+    try {
+      await failing.waitForFunction(
+        () => document.getElementById('notice').classList.contains('error'), { timeout: 15000 });
+    } catch {
+      // the check below says what the page shows instead
+    }
+    const said = await notice(failing);
+    console.log(`${failure.what}: "${said.text}"`);
+    assert.ok(said.shown && said.error, `${failure.what}: no error on the page`);
+    assert.match(said.text, failure.says, failure.what);
+    assert.equal(said.again, false, `${failure.what}: "Play again" without a program`);
+    await failing.close();
+  }
+}
+
+// The program's end offers another game without a reload; it starts afresh and sees the
+// hiscores the first one saved, as two native runs on one save folder do.
+async function playAgain(browser, server) {
+  const game = toSetUpPage + nineAndStart + solvingClicks() +
+    'wait 20\nkey Enter\nwait 60\ntype Tester\nwait 3\nkey Enter\nwait 30\nsnap list\nkey Space\n' +
+    'wait 60\nkey Esc\nwait 200\n';
+  runNative(game, 'again');
+  const native = runNative(game, 'again');
+  const first = await runInPage(browser, server, game);
+  const page = first.page;
+  assert.equal(first.exitCode, 0, first.message);
+  const ended = await notice(page);
+  assert.ok(ended.shown && ended.again, 'the end of the program offers no "Play again"');
+  assert.match(ended.text, /The program has ended/);
+
+  // The second run may be over before a poll sees it: the notice's changes are logged.
+  await page.evaluate(() => {
+    wtp1.snaps.fromTheFirstRun = {};
+    window.noticeHidden = [];
+    const box = document.getElementById('notice');
+    new MutationObserver(() => window.noticeHidden.push(box.hidden))
+      .observe(box, { attributes: true, attributeFilter: ['hidden'] });
+  });
+  await page.click('#again');
+  await page.waitForFunction(() => wtp1.runs === 2, { timeout: 5000 });
+  await page.waitForFunction(() => wtp1.exitCode !== null, { timeout: 120000, polling: 200 });
+  const second = await page.evaluate(() => {
+    const list = wtp1.snaps.list;
+    return { exitCode: wtp1.exitCode, names: Object.keys(wtp1.snaps),
+      hiscores: wtp1.readFile('/save/hitliste.dat'), list: list && { width: list.width,
+        height: list.height, pixels: Array.from(list.pixels), palette: Array.from(list.palette) } };
+  });
+  assert.equal(second.exitCode, 0, 'the second run did not end as the first');
+  assert.deepEqual(second.names, ['list'], 'the second run kept the first run\'s snaps');
+  assert.deepEqual(await page.evaluate(() => window.noticeHidden), [true, false],
+    'the notice did not go for the second game and come back at its end');
+  assert.equal((second.hiscores.match(/"Tester"/g) ?? []).length, 2,
+    'the second run did not see the first run\'s hiscore');
+  assert.equal(second.hiscores, fs.readFileSync(path.join(native, 'save/hitliste.dat'), 'utf8'),
+    'the hiscores of two runs differ from those of two native runs');
+  assertSameCaptures(path.join(native, 'caps'), { list: second.list }, ['list']);
+  await page.close();
+}
+
+// Esc while the mouse is taken only gives it back: the game goes on; an Esc without it is the
+// game's and ends the program from the title. The title drops keys now and then, as on the PC,
+// so each Esc is pressed a few times.
+async function escWithPointerLocked(browser, server) {
+  const page = await openPage(browser, pageUrl(server, `?seed=${SEED}`));
+  await page.waitForFunction(() => wtp1.running && wtp1.frames > 0, { timeout: 20000 });
+  await sleep(3000);
+  const box = await (await page.$('#canvas')).boundingBox();
+  for (let attempt = 0; attempt < 3; ++attempt) {
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    await page.waitForFunction(() => document.pointerLockElement?.id === 'canvas', { timeout: 5000 });
+    await page.keyboard.press('Escape', { delay: 90 });
+    await page.waitForFunction(() => document.pointerLockElement === null, { timeout: 5000 });
+    await sleep(1500);
+    assert.equal(await page.evaluate(() => wtp1.exitCode), null,
+      'Esc with the mouse taken reached the game and ended it');
+  }
+  for (let attempt = 0; attempt < 3; ++attempt) {
+    await page.keyboard.press('Escape', { delay: 90 });
+    try {
+      await page.waitForFunction(() => wtp1.exitCode !== null, { timeout: 4000 });
+      break;
+    } catch {
+      // dropped: again
+    }
+  }
+  assert.equal(await page.evaluate(() => wtp1.exitCode), 0, 'Esc without the mouse taken did not end');
+  await page.close();
+}
+
+// Each dropped file is kept under the name the DOS layer shows, or named with the reason; a file
+// too large or unreadable does not lose the good ones beside it.
+const OWN_FILES = [
+  { name: 'Äpfel.fli', shows: 'ÄPFEL.FLI' },
+  { name: 'über.FLI', shows: 'ÜBER.FLI' },
+  { name: 'longername.fli', shows: 'LONGER~1.FLI' },
+  { name: 'my animation.fli', shows: 'MYANIM~1.FLI' },
+  { name: 'folder/ann2.fli', kept: 'ann2.fli', shows: 'ANN2.FLI' },
+  { name: 'notes.txt', refused: 'not an FLI file' },
+  { name: 'tab\there.fli', refused: 'control characters in the name' },
+  { name: '..', refused: 'not a file name' },
+  { name: '.hidden.fli', refused: 'DOS would not show this name' },
+  { name: 'huge.fli', size: 2.5e9, refused: 'larger than 256 MB' },
+  { name: 'unreadable.fli', unreadable: true, refused: 'the browser could not read it (NotReadableError)' },
+];
+
+async function ownFiles(browser, server) {
+  const fixture = path.join(fixturesDir ?? '', 'ANN2.FLI');
+  if (!fs.existsSync(fixture)) skip(`no fixture ${fixture}`);
+  const page = await openPage(browser, pageUrl(server));
+  await page.waitForFunction(() => wtp1.running, { timeout: 20000 });
+  await page.evaluate((data, files) => {
+    const raw = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+    const transfer = new DataTransfer();
+    for (const f of files) transfer.items.add(new File([raw], f.name));
+    // A file the browser cannot hand over, as a drop of 2.5 GB or a file gone meanwhile.
+    const dropped = Array.from(transfer.files).map((file, i) => {
+      const f = files[i];
+      if (f.size) Object.defineProperty(file, 'size', { value: f.size });
+      if (f.size || f.unreadable) {
+        file.arrayBuffer = () => Promise.reject(new DOMException('unreadable', 'NotReadableError'));
+      }
+      return file;
+    });
+    const drop = new DragEvent('drop', { bubbles: true, cancelable: true });
+    Object.defineProperty(drop, 'dataTransfer', { value: { files: dropped } });
+    document.getElementById('canvas').dispatchEvent(drop);
+  }, fs.readFileSync(fixture).toString('base64'), OWN_FILES);
+  await page.waitForFunction(() => wtp1.lastFiles !== undefined, { timeout: 10000 });
+  const status = await page.evaluate(() => document.getElementById('status').textContent);
+  console.log(`status: ${status}`);
+  const files = await page.evaluate(() => Module.FS.readdir('/user').filter((n) => !n.startsWith('.')));
+  const kept = OWN_FILES.filter((f) => f.shows);
+  assert.deepEqual(files.sort(), kept.map((f) => f.kept ?? f.name).sort(), 'the files on D:');
+  for (const f of kept) assert.ok(status.includes(f.shows), `the status does not show ${f.shows}`);
+  const printable = (name) => name.replace(/[\u0000-\u001f]/g, '?');
+  for (const f of OWN_FILES.filter((g) => g.refused)) {
+    assert.ok(status.includes(`${printable(f.name)} (${f.refused}`),
+      `the status does not say why ${JSON.stringify(f.name)} was not taken`);
+  }
+  // What the status names is what the game lists: S finds D: with these names.
+  await page.reload();
+  await page.waitForFunction(() => wtp1.running, { timeout: 20000 });
+  assert.deepEqual((await page.evaluate(() => Module.FS.readdir('/user'))).filter((n) => !n.startsWith('.')).sort(),
+    files.sort(), 'the kept files did not survive the reload');
+  await page.close();
+}
+
 (async () => {
   if (!findChromium()) skip('no chromium on PATH');
   if (!fs.existsSync(path.join(webDir, 'wtp1.wasm'))) skip(`no page built in ${webDir} (make web)`);
   const cases = { 'whole-game': wholeGame, 'real-input': realInput, 'saves-and-drops': savesAndDrops,
-    'failed-store': failedStore };
+    'failed-store': failedStore, loading, 'play-again': playAgain,
+    'esc-pointer-locked': escWithPointerLocked, 'own-files': ownFiles };
   const body = cases[caseName];
   if (!body) {
     console.error(`unknown case '${caseName}'`);
