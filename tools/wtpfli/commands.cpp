@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "fli/fli_file.hpp"
+#include "platform/echoed_text.hpp"
 #include "wtpfli/decode.hpp"
 #include "wtpfli/export.hpp"
 #include "wtpfli/import.hpp"
@@ -19,6 +20,8 @@
 #include "wtpfli/pending_file.hpp"
 
 namespace wtp1::fli {
+
+using platform::echoed;
 namespace {
 
 constexpr std::string_view kSynopsis =
@@ -112,9 +115,10 @@ std::variant<CommandWords, std::string> splitWords(std::span<const std::string_v
 
 int runInfo(const std::filesystem::path& file, std::ostream& out, std::ostream& err) {
   const FliInfo info = inspectFli(readFliFile(file));
-  out << file.string() << "\n" << describeFli(info);
+  out << echoed(file.string()) << "\n" << describeFli(info);
   if (info.accepted) return kExitOk;
-  err << "wtpfli: " << file.string() << ": the game's player refuses it: " << info.reason << "\n";
+  err << "wtpfli: " << echoed(file.string()) << ": the game's player refuses it: " << info.reason
+      << "\n";
   return kExitFailed;
 }
 
@@ -137,8 +141,8 @@ int runEncode(std::span<const std::string_view> args, std::ostream& out, std::os
   const auto frames = readFrameFolder(folder);
   const auto bytes = encodeFli(frames, options);
   writeWholeFile(target, bytes);
-  out << "wrote " << target.string() << ": " << frames.size() << " frames and the ring frame, "
-      << bytes.size() << " bytes\n";
+  out << "wrote " << echoed(target.string()) << ": " << frames.size()
+      << " frames and the ring frame, " << bytes.size() << " bytes\n";
   return kExitOk;
 }
 
@@ -146,7 +150,7 @@ void makeOutputFolder(const std::filesystem::path& folder) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (!std::filesystem::is_directory(folder)) {
-    throw std::runtime_error(folder.string() + ": cannot make the folder" +
+    throw std::runtime_error(echoed(folder.string()) + ": cannot make the folder" +
                              (ec ? " (" + ec.message() + ")" : std::string(" (a file is there)")));
   }
 }
@@ -173,8 +177,8 @@ int runDecode(std::span<const std::string_view> args, std::ostream& err) {
         writeIndexedPng(outDir / name, frame);
       });
   if (!result.complete) {
-    err << "wtpfli: " << source.string() << ": " << result.reason << " (" << result.framesDecoded
-        << " frames decoded before)\n";
+    err << "wtpfli: " << echoed(source.string()) << ": " << result.reason << " ("
+        << result.framesDecoded << " frames decoded before)\n";
     return kExitFailed;
   }
   return kExitOk;
@@ -209,7 +213,7 @@ std::string describeFli(const FliInfo& info) {
 
 std::vector<IndexedFrame> readFrameFolder(const std::filesystem::path& folder) {
   if (!std::filesystem::is_directory(folder)) {
-    throw std::runtime_error(folder.string() + ": not a folder");
+    throw std::runtime_error(echoed(folder.string()) + ": not a folder");
   }
   std::map<unsigned long, std::filesystem::path> numbered;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -219,18 +223,19 @@ std::vector<IndexedFrame> readFrameFolder(const std::filesystem::path& folder) {
         parseNumber(std::string_view(name).substr(0, 4), 9999, number)) {
       // A pipe or a device by that name would be waited on or read without end.
       if (!entry.is_regular_file())
-        throw std::runtime_error(entry.path().string() + ": no regular file");
+        throw std::runtime_error(echoed(entry.path().string()) + ": no regular file");
       numbered[number] = entry.path();
     }
   }
   if (numbered.empty() || numbered.begin()->first != 1) {
-    throw std::runtime_error(folder.string() + ": no 0001.png to start with");
+    throw std::runtime_error(echoed(folder.string()) + ": no 0001.png to start with");
   }
   std::vector<IndexedFrame> frames;
   for (const auto& [number, path] : numbered) {
     if (number != frames.size() + 1) {
-      throw std::runtime_error(folder.string() + ": frame " + std::to_string(frames.size() + 1) +
-                               " is missing before " + path.filename().string());
+      throw std::runtime_error(echoed(folder.string()) + ": frame " +
+                               std::to_string(frames.size() + 1) + " is missing before " +
+                               path.filename().string());
     }
     frames.push_back(readIndexedPng(path));
   }
