@@ -24,29 +24,81 @@ namespace wtp1::fli {
 using platform::echoed;
 namespace {
 
-constexpr std::string_view kSynopsis =
-    "usage: wtpfli info FILE\n"
-    "       wtpfli encode IN_DIR OUT.FLI [--speed JIFFIES]\n"
-    "       wtpfli decode FILE OUT_DIR [--frames N]\n"
-    "       wtpfli import INPUT OUT.FLI [--fit crop|pad] [--start SECONDS] [--length SECONDS]\n"
-    "                     [--dither LEVEL] [--keep DISTANCE] [--force] [--quiet]\n"
-    "       wtpfli export FILE.FLI OUT.gif|OUT.mp4|OUT.webm|OUT.png [--force]\n"
-    "       wtpfli --help\n";
+// Each command's usage and what it does, for --help and COMMAND --help.
+struct CommandHelp {
+  std::string_view name;
+  std::string_view usage;
+  std::string_view details;
+};
 
-constexpr std::string_view kDetails =
-    "info    header fields, frames, chunk counts and whether the game's player accepts FILE\n"
-    "encode  IN_DIR/0001.png, 0002.png, ...: 320x200 palette PNGs, one a frame; the FLI plays\n"
-    "        them in a loop (speed in 1/70 s, default 4)\n"
-    "decode  one pass of FILE as the game shows it, through its own FLI player: OUT_DIR/0001.png,\n"
-    "        ... (320x200, the DAC as palette), frames 1 to the header's count or the first N\n"
-    "import  a video file (MP4, WebM, MKV, MOV, AVI, GIF, APNG, ...) into an FLI: fitted to\n"
-    "        the 4:3 screen (crop by default, or pad with black bars), one frame a timer tick,\n"
-    "        up to 60 s unless --length says; 256 colours, a new palette where the scene\n"
-    "        changes; dither level 0..1 (default 0.5); pixels that changed by at most\n"
-    "        DISTANCE (0..255, default 6) keep their colour index\n"
-    "export  one pass through the game's player, 320x240 (the 4:3 screen), at the header's\n"
-    "        speed: GIF, H.264 MP4, VP9 WebM or animated PNG\n"
+constexpr std::array<CommandHelp, 5> kCommands = {{
+    {"info", "wtpfli info FILE",
+     "header fields, frames, chunk counts and whether the game's player accepts FILE\n"},
+    {"encode", "wtpfli encode IN_DIR OUT.FLI [--speed JIFFIES]",
+     "IN_DIR/0001.png, 0002.png, ...: 320x200 palette PNGs, one a frame; the FLI plays\n"
+     "them in a loop (speed in 1/70 s, default 4)\n"},
+    {"decode", "wtpfli decode FILE OUT_DIR [--frames N]",
+     "one pass of FILE as the game shows it, through its own FLI player: OUT_DIR/0001.png,\n"
+     "... (320x200, the DAC as palette), frames 1 to the header's count or the first N\n"},
+    {"import",
+     "wtpfli import INPUT OUT.FLI [--fit crop|pad] [--start SECONDS] [--length SECONDS]\n"
+     "              [--dither LEVEL] [--keep DISTANCE] [--force] [--quiet]",
+     "a video file (MP4, WebM, MKV, MOV, AVI, GIF, APNG, ...) into an FLI: fitted to\n"
+     "the 4:3 screen (crop by default, or pad with black bars), one frame a timer tick,\n"
+     "up to 60 s unless --length says; 256 colours, a new palette where the scene\n"
+     "changes; dither level 0..1 (default 0.5); pixels that changed by at most\n"
+     "DISTANCE (0..255, default 6) keep their colour index; --force replaces OUT,\n"
+     "--quiet shows no progress\n"},
+    {"export", "wtpfli export FILE.FLI OUT.gif|OUT.mp4|OUT.webm|OUT.png [--force]",
+     "one pass through the game's player, 320x240 (the 4:3 screen), a frame a timer tick\n"
+     "as the game shows it: GIF, H.264 MP4, VP9 WebM or animated PNG; --force replaces OUT\n"},
+}};
+
+constexpr std::string_view kExitStatus =
     "exit status: 0 done, 1 refused or failed (reason on stderr), 2 bad usage\n";
+
+// Continuation lines of a usage or its details, indented under the first.
+std::string indented(std::string_view text, std::size_t by) {
+  std::string out;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find('\n', start);
+    const std::string_view line =
+        text.substr(start, end == std::string_view::npos ? end : end - start);
+    if (!out.empty()) out += std::string(by, ' ');
+    out += line;
+    out += '\n';
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return out;
+}
+
+void printHelp(std::ostream& out) {
+  out << "usage: ";
+  for (const CommandHelp& c : kCommands) {
+    out << (&c == kCommands.data() ? "" : "       ") << indented(c.usage, 7);
+  }
+  out << "       wtpfli COMMAND --help\n       wtpfli --help | --version\n\n";
+  for (const CommandHelp& c : kCommands) {
+    out << c.name << std::string(8 - c.name.size(), ' ') << indented(c.details, 8);
+  }
+  out << kExitStatus;
+}
+
+void printCommandHelp(const CommandHelp& c, std::ostream& out) {
+  out << "usage: " << indented(c.usage, 7) << "\n" << c.details << kExitStatus;
+}
+
+const CommandHelp* commandHelp(std::string_view name) {
+  for (const CommandHelp& c : kCommands) {
+    if (c.name == name) return &c;
+  }
+  return nullptr;
+}
+
+bool asksForHelp(std::string_view word) {
+  return word == "--help" || word == "-h";
+}
 
 std::string chunkName(std::uint16_t type) {
   switch (type) {
@@ -246,8 +298,17 @@ int runWtpfli(std::span<const std::string_view> args, std::ostream& out, std::os
   if (args.empty()) return usageError(err, "no command");
   const std::string_view command = args[0];
   const auto rest = args.subspan(1);
-  if (command == "--help" || command == "-h" || command == "help") {
-    out << kSynopsis << "\n" << kDetails;
+  if (asksForHelp(command) || command == "help") {
+    printHelp(out);
+    return kExitOk;
+  }
+  if (command == "--version") {
+    out << "wtpfli " << WTP1_VERSION << "\n";
+    return kExitOk;
+  }
+  if (const CommandHelp* help = commandHelp(command);
+      help != nullptr && std::any_of(rest.begin(), rest.end(), asksForHelp)) {
+    printCommandHelp(*help, out);
     return kExitOk;
   }
   try {
