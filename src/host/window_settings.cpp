@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/replacing_file.hpp"
-
+#include "platform/echoed_text.hpp"
 namespace wtp1::host {
 
 namespace {
@@ -70,7 +70,7 @@ std::optional<std::string> takeLine(std::string_view line, Fields& fields) {
     if (w.size() != 2 || (w[1] != "yes" && w[1] != "no")) return "fullscreen wants yes or no";
     fields.fullscreen = w[1] == "yes";
   } else {
-    return "unknown or repeated line '" + std::string(line.substr(0, 40)) + "'";
+    return "unknown or repeated line " + platform::echoed(line);
   }
   return std::nullopt;
 }
@@ -128,7 +128,7 @@ std::optional<WindowPlacement> loadWindowPlacement(const fs::path& file, std::os
   std::error_code ec;
   if (file.empty() || !fs::exists(file, ec)) return std::nullopt;
   const auto ignored = [&](const std::string& why) {
-    warnings << "wtp1: " << file.string() << " ignored: " << why << "\n";
+    warnings << "wtp1: " << platform::echoed(file.string()) << " ignored: " << why << "\n";
     return std::nullopt;
   };
   // Not a FIFO or a device, which could hold the start up or never end.
@@ -155,7 +155,8 @@ void saveWindowPlacement(const fs::path& file, const WindowPlacement& placement,
     std::fwrite(text.data(), 1, text.size(), out.stream());
     if (out.commit()) return;
   }
-  warnings << "wtp1: cannot keep the window's settings in " << file.string() << "\n";
+  warnings << "wtp1: cannot keep the window's settings in " << platform::echoed(file.string())
+           << "\n";
 }
 
 WindowPlacement startPlacement(const std::optional<WindowPlacement>& kept, std::optional<int> scale,

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/echoed_text.hpp"
 #include "wtpfli/import_palette.hpp"
 #include "wtpfli/import_timing.hpp"
 #include "wtpfli/pending_file.hpp"
@@ -20,6 +21,8 @@
 #include "wtpfli/video_reader.hpp"
 
 namespace wtp1::fli {
+
+using platform::echoed;
 namespace {
 
 // One colour of the 256 is the game's drawing colour, kept out of the pictures.
@@ -221,7 +224,7 @@ ImportReport importClip(const ImportOptions& options, FliStream& out,
   });
   scene.flushInto(out);
   if (out.frameCount() == 0) {
-    throw std::runtime_error(options.input.string() + ": no video frames from " +
+    throw std::runtime_error(echoed(options.input.string()) + ": no video frames from " +
                              secondsText(options.start) + " on");
   }
   return {scenes, notKept(options, reader, fitter, schedule.handedOut())};
@@ -249,13 +252,13 @@ int runImport(std::span<const std::string_view> args, std::ostream& out, std::os
   pending.writeAt(0, stream.finish());
   pending.commit();
   if (!options.quiet) {
-    out << "wrote " << options.output.string() << ": " << stream.frameCount() << " frames ("
+    out << "wrote " << echoed(options.output.string()) << ": " << stream.frameCount() << " frames ("
         << report.scenes << (report.scenes == 1 ? " scene" : " scenes") << "), "
         << stream.byteCount() << " bytes\n";
   }
   // Also with --quiet: what is missing from the file is no matter of progress.
   for (const std::string& line : report.notKept) {
-    err << "wtpfli: " << options.input.string() << ": " << line << "\n";
+    err << "wtpfli: " << echoed(options.input.string()) << ": " << line << "\n";
   }
   return 0;
 }

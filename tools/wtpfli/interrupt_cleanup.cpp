@@ -1,5 +1,6 @@
 #include "wtpfli/interrupt_cleanup.hpp"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <array>
@@ -29,14 +30,29 @@ extern "C" void removeAndEnd(int signal) {
   std::raise(signal);
 }
 
+sigset_t cleanedUpSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, signal);
+  return set;
+}
+
 }  // namespace
+
+InterruptsHeld::InterruptsHeld() {
+  const sigset_t held = cleanedUpSignals();
+  ::pthread_sigmask(SIG_BLOCK, &held, &before_);
+}
+
+InterruptsHeld::~InterruptsHeld() {
+  ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+}
 
 void installInterruptCleanup() {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction action {};
     action.sa_handler = removeAndEnd;
-    sigemptyset(&action.sa_mask);
-    for (const int other : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, other);
+    action.sa_mask = cleanedUpSignals();
     ::sigaction(signal, &action, nullptr);
   }
 }

@@ -2,6 +2,8 @@
 // Files that an interrupted command must not leave behind: the temporary files of outputs being
 // written are removed when SIGINT, SIGTERM or SIGHUP ends the program. A signal handler can
 // reach only what is stored for it beforehand, so the few names live in a fixed table.
+#include <signal.h>
+
 #include <filesystem>
 
 namespace wtp1::fli {
@@ -14,5 +16,18 @@ void installInterruptCleanup();
 // full or the name too long (the file is then only removed the normal way).
 int removeOnInterrupt(const std::filesystem::path& file);
 void forgetOnInterrupt(int slot);
+
+// Holds the three signals back while it lives, so that a file made and then registered cannot be
+// interrupted between the two.
+class InterruptsHeld {
+ public:
+  InterruptsHeld();
+  ~InterruptsHeld();
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+ private:
+  sigset_t before_{};
+};
 
 }  // namespace wtp1::fli

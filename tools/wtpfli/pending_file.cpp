@@ -10,15 +10,18 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/echoed_text.hpp"
 #include "wtpfli/interrupt_cleanup.hpp"
 
 namespace wtp1::fli {
+
+using platform::echoed;
 namespace {
 
 namespace fs = std::filesystem;
 
 std::runtime_error targetError(const fs::path& target, const std::string& problem) {
-  return std::runtime_error(target.string() + ": " + problem);
+  return std::runtime_error(echoed(target.string()) + ": " + problem);
 }
 
 mode_t usualMode() {
@@ -73,11 +76,14 @@ PendingFile::PendingFile(const fs::path& target, bool replace)
   const std::string prefix = "." + target.filename().string() + ".";
   clearStaleTemporaries(folder, prefix);
   std::string name = (folder / (prefix + "XXXXXX")).string();
-  fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+  {
+    const InterruptsHeld held;
+    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd_ >= 0) interruptSlot_ = removeOnInterrupt(name);
+  }
   if (fd_ < 0)
     throw targetError(target, std::string("cannot write there (") + std::strerror(errno) + ")");
   temporary_ = name;
-  interruptSlot_ = removeOnInterrupt(temporary_);
   ::flock(fd_, LOCK_EX | LOCK_NB);  // the mark of a run still writing it
   ::fchmod(fd_, usualMode());
 }

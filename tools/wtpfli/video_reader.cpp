@@ -10,14 +10,17 @@ extern "C" {
 #include <string>
 
 #include "fli/fli_format.hpp"
+#include "platform/echoed_text.hpp"
 
 namespace wtp1::fli {
+
+using platform::echoed;
 namespace {
 
 namespace fs = std::filesystem;
 
 std::runtime_error fileError(const fs::path& file, const std::string& problem) {
-  return std::runtime_error(file.string() + ": " + problem);
+  return std::runtime_error(echoed(file.string()) + ": " + problem);
 }
 
 double seconds(std::int64_t stamp, AVRational base) {
