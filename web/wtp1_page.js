@@ -73,9 +73,46 @@
 
   // Without IndexedDB nothing is kept: every save then fails as on a disk that is not ready.
   const persistent = typeof indexedDB !== 'undefined' && indexedDB !== null;
-  function syncfs(populate) {
+  // One folder and its copy in IndexedDB, never the other: populate brings the folder up to date
+  // from the copy, else the copy from the folder. (FS.syncfs would store every folder, so a tab
+  // would put its stale copy of one over what another tab stored there.)
+  function syncfs(dir, populate) {
     if (!persistent) return Promise.resolve(false);
-    return new Promise((resolve) => Module.FS.syncfs(populate, (err) => resolve(!err)));
+    return new Promise((resolve) => {
+      try {
+        const mount = Module.FS.lookupPath(dir).node.mount;
+        Module.FS.filesystems.IDBFS.syncfs(mount, populate, (err) => resolve(!err));
+      } catch (e) {
+        resolve(false);
+      }
+    });
+  }
+
+  // A save has the save folder to itself across the tabs (a Web Lock, where the browser has
+  // them; a tab alone is one thread), with the folder brought up to date from IndexedDB first,
+  // so that it adds to what other tabs stored. A lock not granted in 10 s fails the save.
+  const saveLock = { release: null };
+  function takeSaveLock() {
+    if (!navigator.locks) return Promise.resolve(true);
+    return new Promise((granted) => {
+      const abort = new AbortController();
+      const timer = setTimeout(() => abort.abort(), 10000);
+      navigator.locks.request('wtp1-save-folder', { signal: abort.signal }, () => {
+        clearTimeout(timer);
+        granted(true);
+        return new Promise((release) => { saveLock.release = release; });
+      }).catch(() => granted(false));
+    });
+  }
+  function releaseSaveLock() {
+    if (saveLock.release) saveLock.release();
+    saveLock.release = null;
+  }
+  async function lockSaves() {
+    if (!(await takeSaveLock())) return 0;
+    if (await syncfs(SAVE_DIR, true)) return 1;
+    releaseSaveLock();
+    return 0;
   }
 
   // Dropped and picked files go into the folder that is drive D:, each kept or named in the
@@ -157,7 +194,7 @@
         refused.push({ file: w.file, reason: 'DOS would not show this name' });
       }
     }
-    const stored = await syncfs(false);
+    const stored = await syncfs(USER_DIR, false);
     const text = describeFiles(kept, refused, stored);
     status.textContent = text;
     status.title = text;
@@ -168,7 +205,7 @@
     for (const name of Module.FS.readdir(USER_DIR)) {
       if (name !== '.' && name !== '..') Module.FS.unlink(USER_DIR + '/' + name);
     }
-    await syncfs(false);
+    await syncfs(USER_DIR, false);
     status.textContent = 'D: is empty';
   }
   document.getElementById('pick').addEventListener('change', (e) => {
@@ -248,7 +285,9 @@
       });
     },
     runs: 1,
-    syncSaves() { return syncfs(false).then((ok) => (ok ? 1 : 0)); },
+    syncSaves() { return syncfs(SAVE_DIR, false).then((ok) => (ok ? 1 : 0)); },
+    lockSaves,
+    unlockSaves: releaseSaveLock,
     addFiles,
     removeFiles,
     audio,
@@ -377,7 +416,8 @@
       }
       if (persistent) {
         Module.addRunDependency('indexeddb');
-        syncfs(true).then(() => Module.removeRunDependency('indexeddb'));
+        Promise.all([syncfs(SAVE_DIR, true), syncfs(USER_DIR, true)])
+          .then(() => Module.removeRunDependency('indexeddb'));
       }
       if (scripted) {
         Module.addRunDependency('script');

@@ -57,6 +57,18 @@ void storeSaves() {
   }
 }
 
+// Takes the save folder for this tab and brings it up to date from IndexedDB, where the other
+// tabs store theirs; false when the lock or the folder could not be had.
+EM_ASYNC_JS(int, wtp1_lock_saves, (), { return await Module.wtp1Page.lockSaves(); });
+EM_JS(void, wtp1_unlock_saves, (), { Module.wtp1Page.unlockSaves(); });
+
+void lockSaves() {
+  if (wtp1_lock_saves() == 0) {
+    throw platform::DosError(platform::DosErrorCode::DiskMediaError,
+                             "the browser could not bring the save folder up to date");
+  }
+}
+
 int runScripted(const host::Options& options, platform::PcConfig config) {
   std::vector<host::ScriptCommand> script;
   if (options.script) script = host::loadScript(*options.script);
@@ -92,6 +104,8 @@ int runInPage(const host::Options& options, platform::PcConfig config) {
 int run(const host::Options& options) {
   platform::PcConfig config = host::pcConfigFor(options, kExecutable);
   config.dos.afterRename = storeSaves;
+  config.dos.afterLock = lockSaves;
+  config.dos.beforeUnlock = wtp1_unlock_saves;
   if (options.headless) return runScripted(options, std::move(config));
   return runInPage(options, std::move(config));
 }

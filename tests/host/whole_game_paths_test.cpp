@@ -587,6 +587,51 @@ TEST_F(SaveFailureTest, ASaveFolderThatCannotBeMadeEndsAfterTheDialog) {
   expectTheRetryDialog();
 }
 
+// What an older version, a crash or a hand left in the save folder: none of it stops the save
+// at Esc (the dialog would wait for a key, and the capture after it would be made), and nothing
+// a link leads to is written.
+TEST_F(WholeGameTest, LeftoversInTheSaveFolderDoNotBlockTheSave) {
+  const std::string stored = hiscoreFile(kStoredPlaces);
+  struct Case {
+    const char* what;
+    std::function<void()> leave;
+    bool damaged;
+  };
+  const fs::path outside = dir_ / "outside.txt";
+  const std::vector<Case> cases = {
+      {"a folder hitliste.tmp", [&] { fs::create_directories(save() / "hitliste.tmp"); }, false},
+      {"a link hitliste.tmp", [&] { fs::create_symlink(outside, save() / "hitliste.tmp"); }, false},
+      {"hitliste.dat a link to a file beside it",
+       [&] {
+         fs::rename(save() / "hitliste.dat", save() / "mine.dat");
+         fs::create_symlink("mine.dat", save() / "hitliste.dat");
+       },
+       false},
+      {"a link hitliste.bak beside a damaged hitliste.dat",
+       [&] {
+         writeText(save() / "hitliste.dat", firstLines(stored, 100));
+         fs::create_symlink(outside, save() / "hitliste.bak");
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(save());
+    fs::remove_all(dir_ / "caps");
+    writeText(outside, "keep me");
+    writeText(save() / "hitliste.dat", stored);
+    c.leave();
+    ASSERT_EQ(play(toSelection() + "key Esc\nwait 80\nsnap after\nwait 100\n"), 0) << output();
+    EXPECT_FALSE(captured("after")) << "the save dialog came";
+    EXPECT_FALSE(fs::is_symlink(save() / "hitliste.dat"));
+    EXPECT_EQ(hiscoreLines().size(), 176u);
+    EXPECT_EQ(readText(outside), "keep me");
+    if (c.damaged) {
+      EXPECT_EQ(readText(save() / "hitliste.b01"), firstLines(stored, 100));
+    }
+  }
+}
+
 // --- damaged animations -------------------------------------------------------------------
 
 std::uint32_t le32At(const std::string& bytes, std::size_t at) {

@@ -1,7 +1,8 @@
 // The page in a real browser (Debian's chromium, headless), against the page's static server.
 //   node page_test.mjs CASE WEB_DIR NATIVE_BUILD_DIR FIXTURES_DIR
 // CASE: whole-game | real-input | saves-and-drops | failed-store | loading | play-again |
-//   esc-pointer-locked | own-files. Exit 0 passed, 1 failed, 77 skipped.
+//   esc-pointer-locked | own-files | reload-keeps-place | two-tabs. Exit 0 passed, 1 failed, 77
+//   skipped.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -675,12 +676,113 @@ async function ownFiles(browser, server) {
   await page.close();
 }
 
+// --- saves that outlast the tab ----------------------------------------------------------------
+
+// A won game up to its list, the place taken under NAME, then `after`; `playing` comes before
+// the solving moves (a wait there takes time, as the animation plays).
+function winScript(name, after, playing = '') {
+  return toSetUpPage + nineAndStart + playing + solvingClicks() +
+    `wait 20\nkey Enter\nwait 60\ntype ${name}\nwait 3\nkey Enter\nwait 30\nsnap list\n` + after;
+}
+const STAY_AT_THE_LIST = 'wait 2000000\n';
+
+async function waitForSnap(page, name) {
+  await page.waitForFunction((n) => window.wtp1 && (wtp1.snaps[n] || wtp1.exitCode !== null),
+    { timeout: 120000, polling: 100 }, name);
+  const { exitCode, message, snapped } = await page.evaluate((n) => ({
+    exitCode: wtp1.exitCode, message: wtp1.message, snapped: Boolean(wtp1.snaps[n]),
+  }), name);
+  assert.ok(snapped, `no snap '${name}': ${message}`);
+  return exitCode;
+}
+
+// The page as a new visit finds it: the hiscore file and the files of D:.
+async function visit(page, server) {
+  await page.bringToFront();  // a tab behind others runs its timers slowly
+  await page.goto(pageUrl(server));
+  await page.waitForFunction(() => window.wtp1 && wtp1.running, { timeout: 10000 });
+  return page.evaluate(() => ({
+    hiscores: wtp1.readFile('/save/hitliste.dat') ?? '',
+    user: Module.FS.readdir('/user').filter((n) => n !== '.' && n !== '..'),
+  }));
+}
+
+function assertPlaces(hiscores, names, when) {
+  for (const name of names) {
+    assert.match(hiscores, new RegExp(`(^|\r\n)"${name}",\\d+\r\n`),
+      `${when}: no place of ${name}`);
+  }
+  assert.equal(hiscores.split('\r\n').length, 177, `${when}: not 176 lines`);
+}
+
+// A place won is kept when the page is reloaded while its list shows, without Esc: on the first
+// visit and on a later one, when IndexedDB already holds a hiscore file to replace.
+async function reloadKeepsPlace(browser, server) {
+  const won = [];
+  for (const name of ['Kim', 'Lea']) {
+    const script = winScript(name, STAY_AT_THE_LIST);
+    const page = await openPage(browser, pageUrl(server, scriptQuery(script)));
+    assert.equal(await waitForSnap(page, 'list'), null, 'the program ended before the reload');
+    won.push(name);
+    const after = await visit(page, server);
+    assertPlaces(after.hiscores, won, won.length === 1 ? 'the first visit' : 'a later visit');
+    await page.close();
+  }
+}
+
+// Two tabs win a place each from the same empty list, and a third adds a file to D: meanwhile;
+// the first then leaves with Esc, the second is reloaded at its list, and a fourth, at its title
+// since before all that, leaves with Esc last. Every place and the file are kept: a save merges
+// into what other tabs stored, and stores the save folder only, never D: from a stale copy.
+async function twoTabs(browser, server) {
+  const title = runNative('wait 200\nsnap title\nwait 10\nsnap title2\n', 'tabs-title');
+  const last = await openPage(browser, pageUrl(server, `?seed=${SEED}`));
+  const files = await openPage(browser, pageUrl(server));
+  for (const tab of [last, files]) {
+    await tab.waitForFunction(() => window.wtp1 && wtp1.running, { timeout: 30000 });
+  }
+  const tabs = await Promise.all([
+    winScript('Kim', 'key Space\nwait 60\nkey Esc\nwait 200\n', 'wait 2000\n'),
+    winScript('Lea', STAY_AT_THE_LIST, 'wait 2000\n'),
+  ].map((script) => openPage(browser, pageUrl(server, scriptQuery(script)))));
+  for (const tab of tabs) {
+    await tab.waitForFunction(() => window.wtp1 && wtp1.running, { timeout: 30000 });
+  }
+  assert.equal(await files.evaluate(
+    () => wtp1.addFiles([new File([new Uint8Array(64)], 'MINE.FLI')])), 1);
+  await files.close();
+  for (const tab of tabs) {
+    assert.equal(await tab.evaluate(() => wtp1.snaps.list === undefined), true,
+      'a tab had won before the file was added: its copy of D: was not stale');
+  }
+  // A tab behind others runs its timers slowly: each is brought to the front to be waited for.
+  await tabs[0].bringToFront();
+  await waitForSnap(tabs[0], 'list');
+  await tabs[0].waitForFunction(() => wtp1.exitCode !== null, { timeout: 60000 });
+  assert.equal(await tabs[0].evaluate(() => wtp1.exitCode), 0);
+  await tabs[1].bringToFront();
+  assert.equal(await waitForSnap(tabs[1], 'list'), null, 'the second tab ended before the reload');
+
+  await last.bringToFront();
+  await expectScreen(last, path.join(title, 'caps'), 'title');
+  assert.ok(await waitForScreen(last, 'title', 30000), 'the last tab shows no title');
+  await typeKeys(last, ['Escape']);
+  await last.waitForFunction(() => wtp1.exitCode !== null, { timeout: 20000 });
+  assert.equal(await last.evaluate(() => wtp1.exitCode), 0);
+
+  const after = await visit(tabs[1], server);
+  assert.deepEqual(after.user, ['MINE.FLI'], 'the file another tab added to D:');
+  assertPlaces(after.hiscores, ['Kim', 'Lea'], 'after the tabs');
+  for (const tab of [last, ...tabs]) await tab.close();
+}
+
 (async () => {
   if (!findChromium()) skip('no chromium on PATH');
   if (!fs.existsSync(path.join(webDir, 'wtp1.wasm'))) skip(`no page built in ${webDir} (make web)`);
   const cases = { 'whole-game': wholeGame, 'real-input': realInput, 'saves-and-drops': savesAndDrops,
     'failed-store': failedStore, loading, 'play-again': playAgain,
-    'esc-pointer-locked': escWithPointerLocked, 'own-files': ownFiles };
+    'esc-pointer-locked': escWithPointerLocked, 'own-files': ownFiles,
+    'reload-keeps-place': reloadKeepsPlace, 'two-tabs': twoTabs };
   const body = cases[caseName];
   if (!body) {
     console.error(`unknown case '${caseName}'`);

@@ -545,10 +545,7 @@ void RandomPlayer::hiscores(ScreenWatch& watch, InputQueue& queue) {
 void RandomPlayer::saveDialog(InputQueue& queue) {
   pause(queue, 10, 40);
   if (chance(0.5)) {
-    queue.call([folder = saveFolder_](platform::Pc&) {
-      std::error_code ec;
-      std::filesystem::remove_all(folder / kSaveBlocker, ec);
-    });
+    queue.call([folder = saveFolder_](platform::Pc&) { clearTheSaveWay(folder); });
     queue.key(letter('N'));
   } else {
     queue.key(chance(0.5) ? kSpace : letter('J'));
