@@ -153,11 +153,24 @@ void resetEntries(std::span<HiscoreEntry> entries) {
   for (HiscoreEntry& e : entries) e = {std::string(1, kEmptyName), 0};
 }
 
-// The records of a file's text, when it holds them whole.
-bool takeWhole(std::string_view text, std::span<HiscoreEntry> entries) {
-  bool damaged = false;
+// Occupied places first in each block of eight, in the order they had: where an emptied place
+// stood among them, the ones below it move up.
+void closeUpBlocks(std::span<HiscoreEntry> entries) {
+  const auto occupied = [](const HiscoreEntry& e) { return e.seconds > 0; };
+  for (std::size_t first = 0; first + 8 <= entries.size(); first += 8) {
+    const auto block = entries.subspan(first, 8);
+    std::stable_partition(block.begin(), block.end(), occupied);
+  }
+}
+
+// The records of a file's text when it holds every one of them; `damaged` when some could not
+// be shown and were emptied.
+bool takeWhole(std::string_view text, std::span<HiscoreEntry> entries, bool& damaged) {
+  damaged = false;
   const int read = parseRecords(text, entries, damaged);
-  return read == static_cast<int>(entries.size()) && !damaged;
+  if (read != static_cast<int>(entries.size())) return false;
+  if (damaged) closeUpBlocks(entries);
+  return true;
 }
 
 // Loads the records of one file into its entries; false when a file was there but could not be
@@ -174,11 +187,12 @@ bool loadFile(Dos& dos, std::string_view name, std::span<HiscoreEntry> entries) 
     resetEntries(entries);
     return true;  // no file: empty places, nothing to keep
   }
-  if (!takeWhole(*text, entries)) {
+  bool damaged = false;
+  if (!takeWhole(*text, entries, damaged)) {
     resetEntries(entries);
     return false;
   }
-  return true;
+  return !damaged;
 }
 
 // One of the two files and where its entries lie in the table.
@@ -266,13 +280,16 @@ void saveFile(Dos& dos, HiscoreTable& table, StoredFileState& saves, const Store
                                                 static_cast<std::size_t>(file.count));
   std::optional<std::string> now;
   bool whole = false;
+  bool damaged = false;
   std::vector<HiscoreEntry> stored(entries.size());
   try {
     now = readWholeFile(dos, file.name);
-    whole = now && takeWhole(*now, stored);
+    whole = now && takeWhole(*now, stored, damaged);
   } catch (const DosError&) {
     now = std::string{};  // there, but not to be read
   }
+  // A file that lost places the list cannot show is kept as it was, as any damaged one.
+  if (whole && damaged) keepBackup(dos, file);
   if (whole) {
     // A save that failed after its file was in place: its places are in it.
     if (!saves.tried.empty() && *now == saves.tried) {
@@ -305,8 +322,9 @@ int parseRecords(std::string_view text, std::span<HiscoreEntry> records, bool& d
     const auto seconds = last ? std::optional<std::int16_t>{0} : parseSeconds(reader.next());
     if (seconds) record.seconds = *seconds;
     if (!seconds || !fitsTheFormat(record)) {
+      // A place the list cannot show is emptied; it costs the file none of its other places.
+      record = {std::string(1, kEmptyName), 0};
       damaged = true;
-      break;
     }
     ++read;
     if (last) break;

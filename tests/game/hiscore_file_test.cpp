@@ -107,18 +107,8 @@ TEST_F(HiscoreFileTest, FilesThatCannotBeTakenWholeGiveEmptyPlacesAndAreKept) {
     const char* what;
     std::string text;
   };
-  const std::string good = emptyLines(175);
   const std::vector<Case> cases = {
-      {"truncated after 100 lines", emptyLines(100)},
-      {"a time beyond 16 bits", good + "\"Anna\",40000\r\n"},
-      {"a time that is no number", good + "\"Anna\",abc\r\n"},
-      {"a negative time beyond 16 bits", good + "\"Anna\",-40000\r\n"},
-      {"a negative time", good + "\"Anna\",-5\r\n"},
-      {"a time past 99:59", good + "\"Anna\",6000\r\n"},
-      {"a name of 18 characters", good + "\"ABCDEFGHIJKLMNOPQR\",5\r\n"},
-      {"a name of 30 characters", "\"" + std::string(30, 'x') + "\",5\r\n" + good},
-      {"a name holding a quote", good + "Say\"cheese\",5\r\n"},
-      {"a name holding a quote, without its time", good + "Say\"cheese\"\r\n"},
+      {"truncated after 100 lines", "\"Kim\",30\r\n" + emptyLines(99)},
       {"binary rubbish", std::string("\x00\x01\x02\"\"\"\",,,\r\r\n\n", 14)},
   };
   for (const Case& c : cases) {
@@ -131,6 +121,47 @@ TEST_F(HiscoreFileTest, FilesThatCannotBeTakenWholeGiveEmptyPlacesAndAreKept) {
     table[9] = {"new", 3};
     ASSERT_TRUE(SaveHiscoreFiles(*dos_, table, state));
     EXPECT_EQ(readSaved(kBackupFile), c.text) << "the damaged file is kept";
+  }
+}
+
+// A whole file with a record the list cannot show loses that place only; the file is kept as it
+// was, and the block's other places close up so that the occupied ones still come first.
+TEST_F(HiscoreFileTest, APlaceTheListCannotShowIsEmptiedAndTheOthersKept) {
+  struct Case {
+    const char* what;
+    std::string record;
+    int line;  // of the bad record; Kim's place is on line 9, or 10 when the bad one is on 9
+  };
+  const std::vector<Case> cases = {
+      {"a time beyond 16 bits", "\"Anna\",40000", 176},
+      {"a time that is no number", "\"Anna\",abc", 12},
+      {"a negative time beyond 16 bits", "\"Anna\",-40000", 100},
+      {"a negative time", "\"Anna\",-5", 9},
+      {"a time past 99:59", "\"Anna\",6000", 176},
+      {"a name of 18 characters", "\"ABCDEFGHIJKLMNOPQR\",5", 10},
+      {"a name of 30 characters", "\"" + std::string(30, 'x') + "\",5", 1},
+      {"a name holding a quote", "Say\"cheese\",5", 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text;
+    const int kimLine = c.line == 9 ? 10 : 9;
+    for (int line = 1; line <= kStoredEntries; ++line) {
+      text += line == c.line    ? c.record + "\r\n"
+              : line == kimLine ? "\"Kim\",30\r\n"
+                                : emptyLines(1);
+    }
+    writeSaved(kHiscoreFile, text);
+    fs::remove(saved(kBackupFile));
+    state = {};
+    LoadHiscores(*dos_, table, state);
+    EXPECT_EQ(table[9], (HiscoreEntry{"Kim", 30})) << "the good place, first in its block";
+    table[9] = HiscoreEntry{std::string(1, kEmptyName), 0};
+    EXPECT_TRUE(allEmpty(table)) << "only Kim's place was in the file";
+    table[9] = {"Kim", 30};
+    ASSERT_TRUE(SaveHiscoreFiles(*dos_, table, state));
+    EXPECT_EQ(readSaved(kBackupFile), text) << "the damaged file is kept";
+    EXPECT_NE(readSaved(kHiscoreFile).find("\"Kim\",30\r\n"), std::string::npos);
   }
 }
 
