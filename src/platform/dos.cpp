@@ -279,6 +279,12 @@ struct Dos::Impl {
     }
     if (!next) raiseErrno(error, subject, true);
     if (e.link && idOf(next->st) != e.id) raiseChanged(DosErrorCode::PathNotFound, subject);
+    // A folder already on the way (a link back to it) would repeat the tree inside itself.
+    const FileId id = idOf(next->st);
+    if (std::any_of(w.levels.begin(), w.levels.end(),
+                    [&id](const Level& level) { return idOf(level.ref.st) == id; })) {
+      raise(DosErrorCode::PathNotFound, subject);
+    }
     w.levels.push_back(Level{std::move(*next), nullptr});
     w.at.host.push_back(e.hostName);
     w.at.dos.push_back(e.dosName);
