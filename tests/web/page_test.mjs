@@ -31,6 +31,9 @@ function step(what) {
 }
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'wtp1-page-'));
+process.on('exit', () => {
+  if (!process.env.WTP1_KEEP_TEST_FILES) fs.rmSync(work, { recursive: true, force: true });
+});
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // --- scripts, as the native whole-game tests lay them out -------------------------------------
@@ -545,8 +548,10 @@ async function savesAndDrops(browser, server) {
   fs.copyFileSync(fixture, path.join(driveD, 'PICKED.FLI'));
   fs.copyFileSync(fixture, path.join(driveD, 'escape.fli'));
   await (await page.$('#pick')).uploadFile(path.join(driveD, 'PICKED.FLI'));
-  await page.waitForFunction(() => wtp1.readFile('/user/PICKED.FLI') !== null, { timeout: 5000 });
-  await sleep(500);
+  step('the dropped and picked files on D:');
+  await page.waitForFunction(() => Module.FS.readdir('/user').length >= 5, { timeout: 20000 });
+  // Stored before the page goes: the next store waits for those still on their way.
+  assert.equal(await page.evaluate(() => wtp1.syncSaves()), 1, 'D: was not stored');
   assert.deepEqual(await page.evaluate(() => Module.FS.readdir('/user').sort()),
     ['.', '..', 'PICKED.FLI', 'ann2.fli', 'escape.fli'], 'D: holds the FLI files, by plain names');
   assert.equal(await page.evaluate(() => wtp1.readFile('/escape.fli')), null);
@@ -630,8 +635,7 @@ async function failedStore(browser, server) {
   } finally {
     if (browser) await closeBrowser(browser);
     server?.stop();
-    if (!process.env.WTP1_KEEP_TEST_FILES) fs.rmSync(work, { recursive: true, force: true });
-    else console.log('test files kept in', work);
+    if (process.env.WTP1_KEEP_TEST_FILES) console.log('test files kept in', work);
   }
   process.exit(status);
 })();
