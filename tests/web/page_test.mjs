@@ -201,13 +201,21 @@ async function holds(page, condition, timeout) {
   }
 }
 
-// How much of each expected screen the canvas shows now, best first: what a failure saw.
+// How much of each expected screen the canvas shows now, best first: what a failure saw. The
+// canvas goes into the test folder too (kept with WTP1_KEEP_TEST_FILES).
 async function screenSeen(page) {
+  const shot = path.join(work, `seen-${Date.now() - testStarted}.png`);
+  await (await page.$('#canvas'))?.screenshot({ path: shot }).catch(() => {});
+  console.log(`the canvas: ${shot}`);
   const shares = await page.evaluate(
     `Object.keys(window.expected ?? {}).map((name) => [name, (${canvasShare})(name)])`);
   if (shares.length === 0) return 'no screen to compare with';
   shares.sort((a, b) => b[1] - a[1]);
   return 'the canvas shows ' + shares.map(([name, share]) => `'${name}' ${percent(share)}`).join(', ');
+}
+
+async function expectOnPage(page, ok, message) {
+  if (!ok) throw new Error(`${message}: ${await screenSeen(page)}`);
 }
 
 async function waitForScreen(page, name, timeout, least = 0.97) {
@@ -280,22 +288,32 @@ function canvasArea([x, y, width, height]) {
 }
 const areaOf = (area) => `(${canvasArea})(${JSON.stringify(area)})`;
 
-// A key whose effect is a change of an area that then stays (a menu, a typed digit).
-async function keyChanges(page, key, area, what) {
-  step(`${key} on ${what}`);
-  const before = await page.evaluate(areaOf(area));
-  await pressUntil(page, key, `${areaOf(area)} !== ${before}`, what);
+// Waits until an area stays the same for 0.6 s: a screen or a menu has been drawn whole.
+async function untilSettled(page, area, what, samePairs = 2) {
   const end = Date.now() + 15000;
-  for (let last = await page.evaluate(areaOf(area)); Date.now() < end;) {
+  let last = await page.evaluate(areaOf(area));
+  for (let same = 0; same < samePairs && Date.now() < end;) {
     await sleep(300);
     const now = await page.evaluate(areaOf(area));
-    if (now === last) return;
+    same = now === last ? same + 1 : 0;
     last = now;
   }
-  throw new Error(`${what}: the screen did not settle after ${key}; ${await screenSeen(page)}`);
+  if (Date.now() >= end) throw new Error(`${what} did not settle; ${await screenSeen(page)}`);
+  return last;
 }
 
-const WHOLE_SCREEN = [0, 0, 320, 200];
+// A key whose effect is a change of an area that then stays (a menu, a typed digit). The area
+// settles first: a screen that is still being drawn would change it by itself.
+async function keyChanges(page, key, area, what) {
+  step(`${key} on ${what}`);
+  const before = await untilSettled(page, area, what);
+  await pressUntil(page, key, `${areaOf(area)} !== ${before}`, what);
+  await untilSettled(page, area, `${what} after ${key}`, 1);
+}
+
+// The selection's list, and its bottom line, where P lights up "Puzzle".
+const SELECTION_LIST = [0, 16, 320, 40];
+const SELECTION_MODES = [0, 184, 320, 16];
 // The set-up page's menu column, beside the running preview.
 const SET_UP_MENU = [180, 15, 130, 180];
 // The hiscore list above the name's entry line.
@@ -331,8 +349,8 @@ async function realInput(browser, server) {
   assert.ok(await pointerLocked(page), 'the click on the canvas took no pointer lock');
   await untilScreen(page, 'title', 90000);
   await keyLeads(page, 'b', 'title', 'select');
-  await keyChanges(page, 'p', WHOLE_SCREEN, 'the selection');
-  await keyChanges(page, '1', WHOLE_SCREEN, 'the selection');
+  await keyChanges(page, 'p', SELECTION_MODES, 'the selection');
+  await keyChanges(page, '1', SELECTION_LIST, 'the selection');
   await keyLeads(page, 'Enter', 'select', 'setup');
   // 16 pieces become 18, then 9; down to the start.
   for (const key of ['Enter', 'Enter', 'ArrowDown', 'ArrowDown', 'ArrowDown']) {
@@ -368,8 +386,7 @@ async function realInput(browser, server) {
     'Alt+Enter did not leave full screen');
   // The animation moves on over pixels that were still in the two captures, and a framed tile
   // covers some: a puzzle keeps well over 70 % of them (the set-up page has 17 %).
-  assert.ok(await waitForScreen(page, 'play', 5000, 0.7),
-    `full screen ended the puzzle: ${await screenSeen(page)}`);
+  await expectOnPage(page, await waitForScreen(page, 'play', 5000, 0.7), 'full screen ended the puzzle');
 
   // The sound played through Web Audio, started by the first click.
   const audio = await page.evaluate(() => ({
@@ -402,13 +419,22 @@ async function realInput(browser, server) {
   }
   // The frame that swaps the last tiles still has the grid's marks, and a key typed then is lost.
   step('waiting for the end picture');
-  assert.ok(await holds(page, `!(${gridShown})()`, 20000),
-    `the grid did not go after the last swap: ${await screenSeen(page)}`);
+  await expectOnPage(page, await holds(page, `!(${gridShown})()`, 20000),
+    'the grid did not go after the last swap');
   await untilScreen(page, 'solution');
   await (await page.$('#canvas')).screenshot({ path: path.join(work, 'page-solved.png') });
+  // The page loses the focus, and Alt goes down before the game's next tick and up after it:
+  // Alt must not stay down for the game, or the Enter below would be Alt+Enter.
+  await page.evaluate(() => {
+    window.dispatchEvent(new FocusEvent('blur'));
+    window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Alt', code: 'AltLeft', altKey: true }));
+  });
+  await sleep(300);
+  await page.evaluate(() => window.dispatchEvent(new KeyboardEvent('keyup', { key: 'Alt', code: 'AltLeft' })));
   await keyLeads(page, 'Enter', 'solution', 'name');
   // A name with an umlaut, typed as a German keyboard sends it: the key of ';' gives 'ö'.
   step('the name, with a German keyboard');
+  await untilSettled(page, HISCORE_LIST, 'the name entry');
   const cdp = await page.createCDPSession();
   const keyEvent = (type) => cdp.send('Input.dispatchKeyEvent',
     { type, key: 'ö', code: 'Semicolon', text: type === 'keyDown' ? 'ö' : undefined,
