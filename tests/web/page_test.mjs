@@ -1,5 +1,6 @@
 // The page in a real browser (Debian's chromium, headless), against the page's static server.
 //   node page_test.mjs CASE WEB_DIR NATIVE_BUILD_DIR FIXTURES_DIR
+// FIXTURES_DIR: FLI files made by other programs, for a case that needs them (it skips without).
 // CASE: whole-game | real-input | saves-and-drops | failed-store | loading | play-again |
 //   esc-pointer-locked | own-files | reload-keeps-place | two-tabs. Exit 0 passed, 1 failed, 77
 //   skipped.
@@ -9,19 +10,32 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { findChromium, launch, serve, treeCpuTicks } from './browser.mjs';
+import { closeBrowser, findChromium, launch, serve, stopOnSignals, treeCpuTicks } from './browser.mjs';
 import { readIndexedPng } from './png.mjs';
 
 const SKIP = 77;
 const SEED = 4711;
 const [caseName, webDir, nativeDir, fixturesDir] = process.argv.slice(2);
 
+// Thrown by a case that cannot run here; the main part cleans up and exits with SKIP.
+class Skip extends Error {}
 function skip(why) {
-  console.log(`SKIPPED: ${why}`);
-  process.exit(SKIP);
+  throw new Skip(why);
+}
+
+// What the test does now, with the seconds since its start: the log of a failed run shows how
+// far it came, and a stop from outside (ctest's timeout) says where it was.
+const testStarted = Date.now();
+let currentStep = 'starting';
+function step(what) {
+  currentStep = what;
+  console.log(`[${((Date.now() - testStarted) / 1000).toFixed(1)} s] ${what}`);
 }
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'wtp1-page-'));
+process.on('exit', () => {
+  if (!process.env.WTP1_KEEP_TEST_FILES) fs.rmSync(work, { recursive: true, force: true });
+});
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // --- scripts, as the native whole-game tests lay them out -------------------------------------
@@ -78,8 +92,13 @@ async function openPage(browser, url, beforeLoad) {
 // Plays a script in the page's test hook to its end; the snaps and the exit code.
 async function runInPage(browser, server, script, beforeLoad) {
   const page = await openPage(browser, pageUrl(server, scriptQuery(script)), beforeLoad);
-  await page.waitForFunction(() => window.wtp1 && window.wtp1.exitCode !== null,
-    { timeout: 120000, polling: 200 });
+  try {
+    await page.waitForFunction(() => window.wtp1 && window.wtp1.exitCode !== null,
+      { timeout: 120000, polling: 200 });
+  } catch {
+    const snaps = await page.evaluate(() => Object.keys(window.wtp1?.snaps ?? {}).join(' '));
+    throw new Error(`the page's script did not end within 120 s (snaps so far: ${snaps || 'none'})`);
+  }
   const result = await page.evaluate(() => ({
     exitCode: wtp1.exitCode,
     message: wtp1.message,
@@ -135,14 +154,18 @@ async function wholeGame(browser, server) {
   assert.equal(run.hiscores, nativeList, 'the hiscore file differs from the native one');
 }
 
-// The share of the still pixels of a native screen (those equal in its two captures) that the
-// canvas shows in the same colours, computed in the page.
+// The share of the still pixels of a native screen (those equal in all its captures, NAME,
+// NAME2, NAME3, ...) that the canvas shows in the same colours, computed in the page. Where an
+// animation runs, more captures leave fewer of its pixels that only happened to stay.
 async function expectScreen(page, nativeCaps, name) {
-  const a = readIndexedPng(path.join(nativeCaps, name + '.png'));
-  const b = readIndexedPng(path.join(nativeCaps, name + '2.png'));
+  const captures = [readIndexedPng(path.join(nativeCaps, name + '.png'))];
+  for (let n = 2; fs.existsSync(path.join(nativeCaps, `${name}${n}.png`)); ++n) {
+    captures.push(readIndexedPng(path.join(nativeCaps, `${name}${n}.png`)));
+  }
+  const [a] = captures;
   const still = [];
   for (let i = 0; i < a.pixels.length; ++i) {
-    if (a.pixels[i] !== b.pixels[i]) continue;
+    if (captures.some((c) => c.pixels[i] !== a.pixels[i])) continue;
     const p = a.pixels[i] * 3;
     still.push(i, a.palette[p], a.palette[p + 1], a.palette[p + 2]);
   }
@@ -167,16 +190,51 @@ function canvasShare(screen) {
   return same / (still.length / 4);
 }
 
-async function waitForScreen(page, name, timeout, least = 0.97) {
+const shareOf = (screen) => `(${canvasShare})('${screen}')`;
+const percent = (share) => `${(share * 100).toFixed(1)} %`;
+
+// Whether a condition, an expression evaluated in the page, comes true within the time.
+async function holds(page, condition, timeout) {
   try {
-    await page.waitForFunction(`(${canvasShare})('${name}') >= ${least}`, { timeout, polling: 200 });
+    await page.waitForFunction(condition, { timeout, polling: 100 });
     return true;
   } catch {
     return false;
   }
 }
 
-// Keys as a hand types them, held for a moment each.
+// How much of each expected screen the canvas shows now, best first: what a failure saw. The
+// canvas goes into the test folder too (kept with WTP1_KEEP_TEST_FILES).
+async function screenSeen(page) {
+  const shot = path.join(work, `seen-${Date.now() - testStarted}.png`);
+  await (await page.$('#canvas'))?.screenshot({ path: shot }).catch(() => {});
+  console.log(`the canvas: ${shot}`);
+  const shares = await page.evaluate(
+    `Object.keys(window.expected ?? {}).map((name) => [name, (${canvasShare})(name)])`);
+  if (shares.length === 0) return 'no screen to compare with';
+  shares.sort((a, b) => b[1] - a[1]);
+  return 'the canvas shows ' + shares.map(([name, share]) => `'${name}' ${percent(share)}`).join(', ');
+}
+
+async function expectOnPage(page, ok, message) {
+  if (!ok) throw new Error(`${message}: ${await screenSeen(page)}`);
+}
+
+async function waitForScreen(page, name, timeout, least = 0.97) {
+  return holds(page, `${shareOf(name)} >= ${least}`, timeout);
+}
+
+// Waits for a screen, and fails saying what was seen instead.
+async function untilScreen(page, name, timeout = 30000, least = 0.97) {
+  step(`waiting for the screen '${name}'`);
+  if (!(await waitForScreen(page, name, timeout, least))) {
+    throw new Error(`the page did not reach the screen '${name}' within ${timeout / 1000} s: ` +
+      await screenSeen(page));
+  }
+  console.log(`  reached (${percent(await page.evaluate(shareOf(name)))})`);
+}
+
+// Keys as a hand types them, held for a moment each, each once.
 async function typeKeys(page, keys) {
   for (const key of keys) {
     await page.keyboard.press(key, { delay: 90 });
@@ -184,69 +242,153 @@ async function typeKeys(page, keys) {
   }
 }
 
-// A screen may drop keys while it is still being built, as on the PC: type again, up to 3 times.
-async function keysUntil(page, keys, screen) {
-  for (let attempt = 0; attempt < 3; ++attempt) {
-    await typeKeys(page, keys);
-    if (await waitForScreen(page, screen, 6000)) return;
+// A screen that is still being built drops the keys typed meanwhile, as on the PC. A key is
+// typed again only when its effect, the page expression `effect`, has not come within `timeout`:
+// a key that was taken is never typed twice, unless the game takes longer than that to show it.
+async function pressUntil(page, key, effect, what, timeout = 8000) {
+  for (let attempt = 1; attempt <= 3; ++attempt) {
+    await typeKeys(page, [key]);
+    if (await holds(page, effect, timeout)) return;
+    console.log(`${what}: no effect of ${key} within ${timeout / 1000} s (try ${attempt})`);
   }
-  const share = await page.evaluate(`(${canvasShare})('${screen}')`);
-  throw new Error(`the page did not reach the screen '${screen}' (${(share * 100).toFixed(1)} %)`);
+  throw new Error(`${what}: ${key} had no effect after 3 tries; ${await screenSeen(page)}`);
 }
 
-// Real input through the browser's events: from the title to a running puzzle.
+// Types keys on the screen shown (wait for it first), each once, and waits for the screen they
+// lead to. Nothing is typed again: the same keys twice are not the same keys once.
+async function keysUntil(page, keys, screen, timeout = 30000) {
+  await typeKeys(page, keys);
+  await untilScreen(page, screen, timeout);
+}
+
+// A key that leads from the screen `from` (wait for it first) to the screen `to`. It is typed
+// again only while `from` is still shown and `to` has not come for 8 s: a key that was taken
+// must not count twice.
+async function keyLeads(page, key, from, to, timeout = 30000) {
+  step(`${key} on '${from}'`);
+  for (let attempt = 1; attempt <= 3; ++attempt) {
+    await typeKeys(page, [key]);
+    if (await waitForScreen(page, to, 8000)) return;
+    if ((await page.evaluate(shareOf(from))) < 0.5) {
+      await untilScreen(page, to, timeout);
+      return;
+    }
+    console.log(`no effect of ${key} on '${from}' within 8 s (try ${attempt})`);
+  }
+  throw new Error(`${key} on '${from}' did not lead to '${to}' after 3 tries; ` +
+    await screenSeen(page));
+}
+
+// A hash of an area of the canvas: x, y, width and height in the game's 320x200 pixels.
+function canvasArea([x, y, width, height]) {
+  const canvas = document.getElementById('canvas');
+  if (canvas.width !== 320) return -1;
+  const rgba = canvas.getContext('2d').getImageData(x, y, width, height).data;
+  let hash = 2166136261;
+  for (let i = 0; i < rgba.length; ++i) hash = Math.imul(hash ^ rgba[i], 16777619);
+  return hash >>> 0;
+}
+const areaOf = (area) => `(${canvasArea})(${JSON.stringify(area)})`;
+
+// Waits until an area stays the same for 0.6 s: a screen or a menu has been drawn whole.
+async function untilSettled(page, area, what, samePairs = 2) {
+  const end = Date.now() + 15000;
+  let last = await page.evaluate(areaOf(area));
+  for (let same = 0; same < samePairs && Date.now() < end;) {
+    await sleep(300);
+    const now = await page.evaluate(areaOf(area));
+    same = now === last ? same + 1 : 0;
+    last = now;
+  }
+  if (Date.now() >= end) throw new Error(`${what} did not settle; ${await screenSeen(page)}`);
+  return last;
+}
+
+// A key whose effect is a change of an area that then stays (a menu, a typed digit). The area
+// settles first: a screen that is still being drawn would change it by itself.
+async function keyChanges(page, key, area, what) {
+  step(`${key} on ${what}`);
+  const before = await untilSettled(page, area, what);
+  await pressUntil(page, key, `${areaOf(area)} !== ${before}`, what);
+  await untilSettled(page, area, `${what} after ${key}`, 1);
+}
+
+// The selection's list, and its bottom line, where P lights up "Puzzle".
+const SELECTION_LIST = [0, 16, 320, 40];
+const SELECTION_MODES = [0, 184, 320, 16];
+// The set-up page's menu column, beside the running preview.
+const SET_UP_MENU = [180, 15, 130, 180];
+// The hiscore list above the name's entry line.
+const HISCORE_LIST = [0, 0, 320, 160];
+
+async function pointerLocked(page) {
+  return holds(page, `document.pointerLockElement?.id === 'canvas'`, 5000);
+}
+
+// Real input through the browser's events: from the title through a game solved with the mouse
+// to the hiscore file, each screen waited for before a key is typed on it.
 async function realInput(browser, server) {
+  step('the native captures');
   const native = runNative('wait 200\nsnap title\nwait 10\nsnap title2\nkey B\nwait 40\nsnap select\n' +
     'wait 10\nsnap select2\nkey P\nwait 3\nkey 1\nwait 3\nkey Enter\nwait 30\nsnap setup\n' +
-    'wait 10\nsnap setup2\n' + nineAndStart + 'wait 10\nsnap play\nwait 20\nsnap play2\n', 'input');
+    'wait 10\nsnap setup2\nwait 7\nsnap setup3\nwait 13\nsnap setup4\n' + nineAndStart +
+    'wait 10\nsnap play\nwait 20\nsnap play2\nwait 7\nsnap play3\n' + solvingClicks() +
+    'wait 20\nsnap solution\nwait 10\nsnap solution2\nwait 7\nsnap solution3\nkey Enter\nwait 60\n' +
+    'snap name\nwait 10\nsnap name2\ntype Jörg\nwait 3\nkey Enter\nwait 30\nsnap list\nwait 10\n' +
+    'snap list2\n', 'input');
   const caps = path.join(native, 'caps');
+  step('the page');
   const page = await openPage(browser, pageUrl(server, `?seed=${SEED}`));
-  for (const screen of ['title', 'select', 'setup', 'play']) await expectScreen(page, caps, screen);
-  await page.waitForFunction(() => wtp1.firstFrameMs !== null, { timeout: 10000 });
+  for (const screen of ['title', 'select', 'setup', 'play', 'solution', 'name', 'list']) {
+    await expectScreen(page, caps, screen);
+  }
+  await page.waitForFunction(() => wtp1.firstFrameMs !== null, { timeout: 20000 });
   console.log(`first frame ${(await page.evaluate(() => wtp1.firstFrameMs)).toFixed(0)} ms ` +
     'after the start of the page');
   // A click on the picture takes the mouse.
   const box = await (await page.$('#canvas')).boundingBox();
   await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
-  await sleep(300);
-  assert.equal(await page.evaluate(() => document.pointerLockElement?.id ?? null), 'canvas',
-    'the click on the canvas took no pointer lock');
-  assert.ok(await waitForScreen(page, 'title', 20000), 'the title did not come');
-  await keysUntil(page, ['b'], 'select');
-  await keysUntil(page, ['p', '1', 'Enter'], 'setup');
-  await keysUntil(page, ['Enter', 'Enter', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter'], 'play');
+  assert.ok(await pointerLocked(page), 'the click on the canvas took no pointer lock');
+  await untilScreen(page, 'title', 90000);
+  await keyLeads(page, 'b', 'title', 'select');
+  await keyChanges(page, 'p', SELECTION_MODES, 'the selection');
+  await keyChanges(page, '1', SELECTION_LIST, 'the selection');
+  await keyLeads(page, 'Enter', 'select', 'setup');
+  // 16 pieces become 18, then 9; down to the start.
+  for (const key of ['Enter', 'Enter', 'ArrowDown', 'ArrowDown', 'ArrowDown']) {
+    await keyChanges(page, key, SET_UP_MENU, 'the set-up page');
+  }
+  await keyLeads(page, 'Enter', 'setup', 'play');
   // A click in the puzzle selects the tile under the pointer: a light frame comes round it.
   const slots = solvingSlots();
   await clickUntil(page, box, slots[0], true);
   const shot = path.join(work, 'page-play.png');
   await (await page.$('#canvas')).screenshot({ path: shot });
-  const share = await page.evaluate(`(${canvasShare})('play')`);
-  console.log(`the canvas shows the puzzle (${(share * 100).toFixed(1)} % of its still pixels, ` +
+  const share = await page.evaluate(shareOf('play'));
+  console.log(`the canvas shows the puzzle (${percent(share)} of its still pixels, ` +
     `slot ${slots[0]} framed); screenshot ${shot}`);
   assert.ok(share >= 0.7, 'the puzzle is no longer shown after the click');
 
   // The button gives full screen (the bar is not shown there); Alt+Enter leaves it, and the game
   // does not take it as Enter.
   // Ctrl+F10 lets the mouse go first: while it is locked, clicks go to the canvas.
+  step('Ctrl+F10, full screen and back');
   await page.keyboard.down('Control');
   await page.keyboard.press('F10');
   await page.keyboard.up('Control');
-  await sleep(300);
-  assert.equal(await page.evaluate(() => document.pointerLockElement), null,
+  assert.ok(await holds(page, 'document.pointerLockElement === null', 5000),
     'Ctrl+F10 did not let the mouse go');
   await page.click('#fullscreen');
-  await sleep(500);
-  assert.equal(await page.evaluate(() => document.fullscreenElement?.id ?? null), 'screen',
+  assert.ok(await holds(page, `document.fullscreenElement?.id === 'screen'`, 5000),
     'the button gave no full screen');
   await page.keyboard.down('Alt');
   await page.keyboard.press('Enter');
   await page.keyboard.up('Alt');
-  await sleep(500);
-  assert.equal(await page.evaluate(() => document.fullscreenElement), null,
+  assert.ok(await holds(page, 'document.fullscreenElement === null', 5000),
     'Alt+Enter did not leave full screen');
   // The animation moves on over pixels that were still in the two captures, and a framed tile
   // covers some: a puzzle keeps well over 70 % of them (the set-up page has 17 %).
-  assert.ok(await waitForScreen(page, 'play', 3000, 0.7), 'full screen ended the puzzle');
+  await expectOnPage(page, await waitForScreen(page, 'play', 5000, 0.7), 'full screen ended the puzzle');
 
   // The sound played through Web Audio, started by the first click.
   const audio = await page.evaluate(() => ({
@@ -259,6 +401,7 @@ async function realInput(browser, server) {
 
   // While the puzzle runs: the CPU time of all the browser's processes, as a share of one core.
   // A guard against busy waits (one shows 100 % and more), not a speed figure.
+  step('the CPU time during play');
   const hz = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
   const pid = browser.process().pid;
   const before = treeCpuTicks(pid);
@@ -269,18 +412,31 @@ async function realInput(browser, server) {
   assert.ok(cpu < Number(process.env.WTP1_PAGE_CPU_LIMIT ?? 50), 'the page keeps the CPU busy');
 
   // The rest of the solution, with the mouse taken again (that click is not the game's).
+  step('the solution with the locked mouse');
   await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
-  await sleep(300);
-  assert.equal(await page.evaluate(() => document.pointerLockElement?.id ?? null), 'canvas');
+  assert.ok(await pointerLocked(page), 'the second click on the canvas took no pointer lock');
   // The first of each pair frames its slot, the second swaps and the frame goes.
   for (let i = 1; i < slots.length; ++i) {
     await clickUntil(page, box, slots[i], i % 2 === 0, slots[i - (i % 2)]);
   }
-  await sleep(1500);
+  // The frame that swaps the last tiles still has the grid's marks, and a key typed then is lost.
+  step('waiting for the end picture');
+  await expectOnPage(page, await holds(page, `!(${gridShown})()`, 20000),
+    'the grid did not go after the last swap');
+  await untilScreen(page, 'solution');
   await (await page.$('#canvas')).screenshot({ path: path.join(work, 'page-solved.png') });
-  await page.keyboard.press('Enter', { delay: 90 });
-  await sleep(4000);
+  // The page loses the focus, and Alt goes down before the game's next tick and up after it:
+  // Alt must not stay down for the game, or the Enter below would be Alt+Enter.
+  await page.evaluate(() => {
+    window.dispatchEvent(new FocusEvent('blur'));
+    window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Alt', code: 'AltLeft', altKey: true }));
+  });
+  await sleep(300);
+  await page.evaluate(() => window.dispatchEvent(new KeyboardEvent('keyup', { key: 'Alt', code: 'AltLeft' })));
+  await keyLeads(page, 'Enter', 'solution', 'name');
   // A name with an umlaut, typed as a German keyboard sends it: the key of ';' gives 'ö'.
+  step('the name, with a German keyboard');
+  await untilSettled(page, HISCORE_LIST, 'the name entry');
   const cdp = await page.createCDPSession();
   const keyEvent = (type) => cdp.send('Input.dispatchKeyEvent',
     { type, key: 'ö', code: 'Semicolon', text: type === 'keyDown' ? 'ö' : undefined,
@@ -290,14 +446,16 @@ async function realInput(browser, server) {
   await sleep(90);
   await keyEvent('keyUp');
   await sleep(200);
-  await typeKeys(page, ['r', 'g', 'Enter']);
-  await sleep(2000);
+  await typeKeys(page, ['r', 'g']);
+  // Enter takes the name into the list; typed again on the list it would go on to the selection.
+  await keyChanges(page, 'Enter', HISCORE_LIST, 'the name entry');
+  await untilScreen(page, 'list');
   await (await page.$('#canvas')).screenshot({ path: path.join(work, 'page-list.png') });
   // The list, the selection, and Esc: the program ends the normal way and saves the hiscores.
-  await keysUntil(page, ['Space'], 'select');
-  // The mouse is taken: the first Esc only lets it go.
-  await typeKeys(page, ['Escape', 'Escape']);
-  await page.waitForFunction(() => wtp1.exitCode !== null, { timeout: 20000 });
+  await keyLeads(page, 'Space', 'list', 'select');
+  step('Esc on the selection');
+  // The mouse is taken: the first Esc only lets it go, a later one ends the program.
+  await pressUntil(page, 'Escape', 'wtp1.exitCode !== null', 'the selection', 20000);
   const expected = [0x22, 0x4a, 0x94, 0x72, 0x67, 0x22, 0x2c];  // "Jörg", in code page 437
   assert.equal(await page.evaluate(() => wtp1.exitCode), 0);
   const lines = Buffer.from(await page.evaluate(() => {
@@ -341,20 +499,29 @@ function slotFramed(slot) {
   return light > 120;
 }
 
+// The 3x3 grid's corner marks, in one colour: the top left corner of the first slot and the
+// four inner corners.
+function gridShown() {
+  const rgba = document.getElementById('canvas').getContext('2d').getImageData(0, 0, 320, 200).data;
+  const colour = (x, y) => Array.from(rgba.subarray((y * 320 + x) * 4, (y * 320 + x) * 4 + 3)).join();
+  const first = colour(4, 10);
+  if (first === '0,0,0') return false;
+  return [[108, 70], [212, 70], [108, 130], [212, 130]].every(([x, y]) => colour(x, y) === first);
+}
+
 // A click that a frame of the game did not take (as on the PC) is made again, up to 3 times,
-// until the slot `watched` (the clicked one unless given) is framed or not as wanted.
+// until the slot `watched` (the clicked one unless given) is framed or not as wanted. As with
+// keys, a click is made again only when its effect has not come for several seconds.
 async function clickUntil(page, box, slot, framed, watched = slot) {
+  step(`a click on slot ${slot}`);
   const check = `(${slotFramed})(${watched}) === ${framed}`;
-  for (let attempt = 0; attempt < 3; ++attempt) {
+  for (let attempt = 1; attempt <= 3; ++attempt) {
     await clickSlotWithTheMouse(page, box, slot);
-    try {
-      await page.waitForFunction(check, { timeout: 2500, polling: 100 });
-      return;
-    } catch {
-      // not taken: again
-    }
+    if (await holds(page, check, 8000)) return;
+    console.log(`slot ${watched} not ${framed ? 'framed' : 'unframed'} within 8 s (try ${attempt})`);
   }
-  throw new Error(`the click on slot ${slot} did not ${framed ? 'frame' : 'unframe'} slot ${watched}`);
+  throw new Error(`the click on slot ${slot} did not ${framed ? 'frame' : 'unframe'} slot ` +
+    `${watched}; ${await screenSeen(page)}`);
 }
 
 async function clickSlotWithTheMouse(page, box, slot) {
@@ -369,10 +536,17 @@ async function clickSlotWithTheMouse(page, box, slot) {
   await sleep(250);
 }
 
+// An animation to drop onto the page: the first of the game's own, which the build makes.
+function gameAnimation() {
+  const folder = path.join(nativeDir, 'game/ANIM');
+  const name = fs.readdirSync(folder).filter((f) => /\.FLI$/i.test(f)).sort()[0];
+  assert.ok(name, `no animation in ${folder}`);
+  return path.join(folder, name);
+}
+
 // Hiscores and the player's own animations survive a reload: they live in IndexedDB.
 async function savesAndDrops(browser, server) {
-  const fixture = path.join(fixturesDir ?? '', 'ANN2.FLI');
-  if (!fs.existsSync(fixture)) skip(`no fixture ${fixture}`);
+  const fixture = gameAnimation();
   const game = toSetUpPage + nineAndStart + solvingClicks() +
     'wait 20\nkey Enter\nwait 60\ntype Tester\nwait 3\nkey Enter\nwait 30\nkey Space\n' +
     'wait 60\nkey Esc\nwait 200\n';
@@ -403,8 +577,10 @@ async function savesAndDrops(browser, server) {
   fs.copyFileSync(fixture, path.join(driveD, 'PICKED.FLI'));
   fs.copyFileSync(fixture, path.join(driveD, 'escape.fli'));
   await (await page.$('#pick')).uploadFile(path.join(driveD, 'PICKED.FLI'));
-  await page.waitForFunction(() => wtp1.readFile('/user/PICKED.FLI') !== null, { timeout: 5000 });
-  await sleep(500);
+  step('the dropped and picked files on D:');
+  await page.waitForFunction(() => Module.FS.readdir('/user').length >= 5, { timeout: 20000 });
+  // Stored before the page goes: the next store waits for those still on their way.
+  assert.equal(await page.evaluate(() => wtp1.syncSaves()), 1, 'D: was not stored');
   assert.deepEqual(await page.evaluate(() => Module.FS.readdir('/user').sort()),
     ['.', '..', 'PICKED.FLI', 'ann2.fli', 'escape.fli'], 'D: holds the FLI files, by plain names');
   assert.equal(await page.evaluate(() => wtp1.readFile('/escape.fli')), null);
@@ -777,8 +953,7 @@ async function twoTabs(browser, server) {
 }
 
 (async () => {
-  if (!findChromium()) skip('no chromium on PATH');
-  if (!fs.existsSync(path.join(webDir, 'wtp1.wasm'))) skip(`no page built in ${webDir} (make web)`);
+  stopOnSignals(() => currentStep);
   const cases = { 'whole-game': wholeGame, 'real-input': realInput, 'saves-and-drops': savesAndDrops,
     'failed-store': failedStore, loading, 'play-again': playAgain,
     'esc-pointer-locked': escWithPointerLocked, 'own-files': ownFiles,
@@ -788,21 +963,30 @@ async function twoTabs(browser, server) {
     console.error(`unknown case '${caseName}'`);
     process.exit(2);
   }
-  const server = await serve(webDir);
-  const { browser } = await launch();
-  let failed = false;
+  let status = 0;
+  let browser = null;
+  let server = null;
   try {
+    if (!findChromium()) skip('no chromium on PATH');
+    if (!fs.existsSync(path.join(webDir, 'wtp1.wasm'))) skip(`no page built in ${webDir} (make web)`);
+    server = await serve(webDir);
+    ({ browser } = await launch());
     await body(browser, server);
     console.log(`1 passed, 0 failed: ${caseName}`);
   } catch (e) {
-    failed = true;
-    console.log(e.stack ?? String(e));
-    console.log(`0 passed, 1 failed: ${caseName}`);
+    if (e instanceof Skip) {
+      status = SKIP;
+      console.log(`SKIPPED: ${e.message}`);
+    } else {
+      status = 1;
+      console.log(`while ${currentStep}:`);
+      console.log(e.stack ?? String(e));
+      console.log(`0 passed, 1 failed: ${caseName}`);
+    }
   } finally {
-    await browser.close();
-    server.stop();
-    if (!process.env.WTP1_KEEP_TEST_FILES) fs.rmSync(work, { recursive: true, force: true });
-    else console.log('test files kept in', work);
+    if (browser) await closeBrowser(browser);
+    server?.stop();
+    if (process.env.WTP1_KEEP_TEST_FILES) console.log('test files kept in', work);
   }
-  process.exit(failed ? 1 : 0);
+  process.exit(status);
 })();
