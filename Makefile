@@ -6,23 +6,32 @@ ARGS ?=
 # The FLI files made by other programs that some tests read; they skip where it is missing.
 FIXTURES_DIR ?= ../shared/fixtures
 
-.PHONY: deps configure build fuzz-build play test bench fuzz soak install package clean web serve-web web-for-tests \
+.PHONY: deps deps-play configure build fuzz-build play test bench fuzz soak install package clean web serve-web web-for-tests \
   check format-check werror tidy tsan
 
 deps:
-	@bash scripts/install-deps.sh
+	@bash scripts/install-deps.sh test
+
+# Only what building and playing the game needs: no tests, no video tools (README).
+deps-play:
+	@bash scripts/install-deps.sh play
 
 # The fuzz targets get a clang build of their own beside the main one.
 FUZZ_BUILD_DIR ?= $(BUILD_DIR)-fuzz
 
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -DWTP1_FUZZ_BUILD_DIR=$(abspath $(FUZZ_BUILD_DIR)) \
+	@cmake -S . -B $(BUILD_DIR) -DWTP1_TESTS=ON -DWTP1_FUZZ_BUILD_DIR=$(abspath $(FUZZ_BUILD_DIR)) \
 	  -DWTP1_FIXTURES_DIR=$(abspath $(FIXTURES_DIR)) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-play: build
+# A build folder that `make test` set up keeps its tests; a fresh one is made without them.
+play: deps-play
+	@if [ -f $(BUILD_DIR)/CMakeCache.txt ] && grep -q '^WTP1_TESTS:BOOL=ON' $(BUILD_DIR)/CMakeCache.txt; \
+	 then $(MAKE) --no-print-directory build; \
+	 else cmake -S . -B $(BUILD_DIR) -DWTP1_TESTS=OFF $(CMAKE_FLAGS) >/dev/null && \
+	   cmake --build $(BUILD_DIR) -j $(JOBS); fi
 	$(BUILD_DIR)/game/wtp1 $(ARGS)
 
 fuzz-build: deps

@@ -63,7 +63,7 @@ void loadSaveLoad(const fuzz::fs::path& root, std::span<const std::uint8_t> byte
   hiscore::HiscoreFileState state;
   hiscore::LoadHiscores(dos, table, state);
   fuzz::require(state.loaded, "a load always ends with a table");
-  if (state.keepMainBackup) {
+  if (state.mainDamaged) {
     const HiscoreEntry empty{std::string(1, hiscore::kEmptyName), 0};
     fuzz::require(std::all_of(table.begin() + 1, table.begin() + 1 + hiscore::kStoredEntries,
                               [&](const HiscoreEntry& e) { return e == empty; }),
@@ -71,12 +71,13 @@ void loadSaveLoad(const fuzz::fs::path& root, std::span<const std::uint8_t> byte
   }
   fuzz::require(fitTheFormat(table), "a loaded table fits the format");
   // Saving is slow on the disk, so only tables that loaded whole make the round trip.
-  if (state.keepMainBackup || state.keepExtraBackup) return;
-  fuzz::require(hiscore::SaveHiscoreFiles(dos, table, state), "the table can be saved");
+  if (state.mainDamaged || state.extraDamaged) return;
+  fuzz::require(static_cast<bool>(hiscore::SaveHiscoreFiles(dos, table, state)),
+                "the table can be saved");
   hiscore::HiscoreTable reloaded{};
   hiscore::HiscoreFileState reloadedState;
   hiscore::LoadHiscores(dos, reloaded, reloadedState);
-  fuzz::require(!reloadedState.keepMainBackup && !reloadedState.keepExtraBackup,
+  fuzz::require(!reloadedState.mainDamaged && !reloadedState.extraDamaged,
                 "saved files load whole");
   fuzz::require(std::equal(table.begin() + 1, table.end(), reloaded.begin() + 1),
                 "a saved table loads back the same");

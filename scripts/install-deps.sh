@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, skipping those already there.
+# Installs the Debian packages that are missing: `play` what building and playing the game
+# needs, `test` (the default) that and everything the tests, the checks and the tools need.
 set -euo pipefail
+set_of=${1:-test}
+case "$set_of" in play | test) ;; *) echo "usage: install-deps.sh [play|test]" >&2; exit 2 ;; esac
 
 packages=(
   cmake g++ make pkg-config
   libsdl2-dev        # window, input and audio
-  libpng-dev         # PNG captures
+  libpng-dev         # PNG captures and the icons
   zlib1g-dev         # reading the gzip-compressed console fonts
   console-data       # source of the code page 437 character sets
+  espeak-ng          # the spoken sound effects, generated at build time
+)
+test_packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xdotool x11-apps x11-utils imagemagick  # the real-window test: X server, input, screenshot
-  espeak-ng          # the spoken sound effects, generated at build time
+  openbox            # the window test under a window manager: where a framed window opens
   clang libclang-rt-14-dev  # the fuzz targets: libFuzzer and the sanitizer run-times
   time               # scripts/measure-game.sh: CPU and peak memory of a run
   desktop-file-utils # the install test: desktop-file-validate
@@ -27,8 +33,9 @@ packages=(
   git                # make check: the format of the tracked files
 )
 # Node and npm for the page's tests; a node from elsewhere may already bring its own npm.
-command -v node >/dev/null || packages+=(nodejs)
-command -v npm >/dev/null || packages+=(npm)
+command -v node >/dev/null || test_packages+=(nodejs)
+command -v npm >/dev/null || test_packages+=(npm)
+[ "$set_of" = test ] && packages+=("${test_packages[@]}")
 
 # The page's tests drive chromium with puppeteer-core, as tests/web/package-lock.json pins it.
 page_test_modules() {
@@ -39,7 +46,7 @@ page_test_modules() {
   (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error) ||
     echo "npm ci failed: the page's tests will be skipped"
 }
-trap 'rc=$?; [ "$rc" -eq 0 ] && page_test_modules; exit "$rc"' EXIT
+[ "$set_of" = test ] && trap 'rc=$?; [ "$rc" -eq 0 ] && page_test_modules; exit "$rc"' EXIT
 
 missing=()
 for p in "${packages[@]}"; do

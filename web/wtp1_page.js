@@ -91,34 +91,139 @@
 
   // Without IndexedDB nothing is kept: every save then fails as on a disk that is not ready.
   const persistent = typeof indexedDB !== 'undefined' && indexedDB !== null;
-  function syncfs(populate) {
+  // One folder and its copy in IndexedDB, never the other: populate brings the folder up to date
+  // from the copy, else the copy from the folder. (FS.syncfs would store every folder, so a tab
+  // would put its stale copy of one over what another tab stored there.)
+  function syncfs(dir, populate) {
     if (!persistent) return Promise.resolve(false);
-    return new Promise((resolve) => Module.FS.syncfs(populate, (err) => resolve(!err)));
+    return new Promise((resolve) => {
+      try {
+        const mount = Module.FS.lookupPath(dir).node.mount;
+        Module.FS.filesystems.IDBFS.syncfs(mount, populate, (err) => resolve(!err));
+      } catch (e) {
+        resolve(false);
+      }
+    });
   }
 
-  // Dropped and picked files: plain file names only, into the folder that is drive D:.
-  function plainName(name) {
-    const base = String(name).split(/[\\/]/).pop();
-    if (!/^[A-Za-z0-9_\-][A-Za-z0-9_\-.]*$/.test(base) || base.length > 64) return null;
-    return /\.fli$/i.test(base) ? base : null;
+  // A save has the save folder to itself across the tabs (a Web Lock, where the browser has
+  // them; a tab alone is one thread), with the folder brought up to date from IndexedDB first,
+  // so that it adds to what other tabs stored. A lock not granted in 10 s fails the save.
+  const saveLock = { release: null };
+  function takeSaveLock() {
+    if (!navigator.locks) return Promise.resolve(true);
+    return new Promise((granted) => {
+      const abort = new AbortController();
+      const timer = setTimeout(() => abort.abort(), 10000);
+      navigator.locks.request('wtp1-save-folder', { signal: abort.signal }, () => {
+        clearTimeout(timer);
+        granted(true);
+        return new Promise((release) => { saveLock.release = release; });
+      }).catch(() => granted(false));
+    });
   }
-  async function addFiles(files) {
-    let added = 0;
-    for (const file of files) {
-      const name = plainName(file.name);
-      if (!name) continue;
-      Module.FS.writeFile(USER_DIR + '/' + name, new Uint8Array(await file.arrayBuffer()));
-      ++added;
+  function releaseSaveLock() {
+    if (saveLock.release) saveLock.release();
+    saveLock.release = null;
+  }
+  async function lockSaves() {
+    if (!(await takeSaveLock())) return 0;
+    if (await syncfs(SAVE_DIR, true)) return 1;
+    releaseSaveLock();
+    return 0;
+  }
+
+  // Dropped and picked files go into the folder that is drive D:, each kept or named in the
+  // status with the reason. Only a file's own name is kept (no folders); the names it shows are
+  // the DOS layer's, as the game's list shows them.
+  // D: lives in the browser's memory and in IndexedDB, so a file may be this large at most.
+  const MAX_FILE_BYTES = 256 * 1024 * 1024;
+  const MAX_NAME_BYTES = 255;
+  const printable = (name) => name.replace(/[\u0000-\u001f\u007f]/g, '?');
+
+  // The name to store a file under, or { reason } why it cannot be.
+  function hostNameFor(file) {
+    const base = String(file.name).split(/[\\/]/).pop();
+    if (base === '' || base === '.' || base === '..') return { reason: 'not a file name' };
+    if (/[\u0000-\u001f\u007f]/.test(base)) return { reason: 'control characters in the name' };
+    if (new TextEncoder().encode(base).length > MAX_NAME_BYTES) return { reason: 'name too long' };
+    if (!/\.fli$/i.test(base)) return { reason: 'not an FLI file' };
+    if (file.size > MAX_FILE_BYTES) return { reason: 'larger than 256 MB, the most the page keeps' };
+    return { name: base };
+  }
+
+  // Reads and writes one file; the reason when that failed.
+  async function storeFile(file, name) {
+    let bytes;
+    try {
+      bytes = new Uint8Array(await file.arrayBuffer());
+    } catch (e) {
+      return 'the browser could not read it (' + (e.name || e.message) + ')';
     }
-    const stored = await syncfs(false);
-    status.textContent = added + ' file(s) on D:' + (stored ? '' : ' (not stored)');
-    return added;
+    try {
+      Module.FS.writeFile(USER_DIR + '/' + name, bytes);
+    } catch (e) {
+      return 'it could not be written (' + (e.name || e.message) + ')';
+    }
+    return null;
+  }
+
+  // Host name -> DOS name of every file on D:, through the DOS layer.
+  function dosNames() {
+    const names = new Map();
+    Module.wtp1Listed = (host, dos) => names.set(host, dos);
+    const listed = Module.ccall('wtp1_list_dos_names', 'number', ['string'], [USER_DIR]);
+    Module.wtp1Listed = null;
+    return listed ? names : null;
+  }
+
+  function describeFiles(kept, refused, stored) {
+    const parts = [];
+    if (kept.length > 0) parts.push('On D: ' + kept.map((k) => k.dosName).join(', '));
+    if (refused.length > 0) {
+      parts.push('not taken: ' + refused.map((r) => printable(r.file) + ' (' + r.reason + ')').join(', '));
+    }
+    if (parts.length === 0) parts.push('no files');
+    return parts.join('; ') + (kept.length > 0 && !stored ? ' (not stored)' : '');
+  }
+
+  async function addFiles(files) {
+    if (!page.ready) {
+      status.textContent = 'The game is still loading: add the files once it runs';
+      return null;
+    }
+    const written = [];
+    const refused = [];
+    for (const file of files) {
+      const { name, reason } = hostNameFor(file);
+      const failure = name ? await storeFile(file, name) : reason;
+      if (failure) refused.push({ file: String(file.name), reason: failure });
+      else written.push({ file: String(file.name), hostName: name });
+    }
+    const shown = dosNames();
+    const kept = [];
+    for (const w of written) {
+      // A folder that could not be listed keeps its files: the game says what it finds.
+      const dosName = shown ? shown.get(w.hostName) : w.hostName;
+      if (dosName) {
+        kept.push({ ...w, dosName });
+      } else {
+        try { Module.FS.unlink(USER_DIR + '/' + w.hostName); } catch (e) { /* gone already */ }
+        refused.push({ file: w.file, reason: 'DOS would not show this name' });
+      }
+    }
+    const stored = await syncfs(USER_DIR, false);
+    const text = describeFiles(kept, refused, stored);
+    status.textContent = text;
+    status.title = text;
+    page.lastFiles = { kept, refused, stored };
+    return page.lastFiles;
   }
   async function removeFiles() {
     for (const name of Module.FS.readdir(USER_DIR)) {
       if (name !== '.' && name !== '..') Module.FS.unlink(USER_DIR + '/' + name);
     }
-    await syncfs(false);
+    await syncfs(USER_DIR, false);
     status.textContent = 'D: is empty';
   }
   document.getElementById('pick').addEventListener('change', (e) => {
@@ -136,7 +241,27 @@
     addFiles(Array.from(e.dataTransfer.files));
   });
 
+  // The notice over the picture: loading, a failed load, the program's end with "Play again".
+  const notice = document.getElementById('notice');
+  const noticeText = document.getElementById('notice-text');
+  const againButton = document.getElementById('again');
+  let againRequest = null;
+  function showNotice(text, { error = false, again = false } = {}) {
+    noticeText.textContent = text;
+    notice.classList.toggle('error', error);
+    againButton.hidden = !again;
+    notice.hidden = false;
+    if (again) againButton.focus();
+  }
+  function hideNotice() { notice.hidden = true; }
+  againButton.addEventListener('click', () => {
+    const request = againRequest;
+    againRequest = null;
+    if (request) request();
+  });
+
   const page = {
+    ready: false,  // drive D: can take files
     running: false,
     exitCode: null,
     message: '',
@@ -167,10 +292,25 @@
       this.running = false;
       this.exitCode = exitCode;
       this.message = message;
-      status.textContent = (message ? 'Stopped: ' + message : 'The program has ended') +
-        ' (reload the page to play again)';
+      showNotice(message ? 'The game stopped: ' + message : 'The program has ended.',
+        { error: Boolean(message), again: true });
     },
-    syncSaves() { return syncfs(false).then((ok) => (ok ? 1 : 0)); },
+    // The next run waits here until the player asks for it; it starts with fresh snaps.
+    playAgainAsked() {
+      return new Promise((resolve) => { againRequest = resolve; }).then(() => {
+        this.exitCode = null;
+        this.message = '';
+        this.snaps = {};
+        ++this.runs;
+        this.running = true;
+        hideNotice();
+        canvas.focus();
+      });
+    },
+    runs: 1,
+    syncSaves() { return syncfs(SAVE_DIR, false).then((ok) => (ok ? 1 : 0)); },
+    lockSaves,
+    unlockSaves: releaseSaveLock,
     addFiles,
     removeFiles,
     audio,
@@ -189,6 +329,100 @@
     return args;
   }
 
+  // Loading: the program and the data file arrive side by side and the notice counts them;
+  // wtp1.js starts only once the data file is here, and takes both from the page.
+  const downloads = { 'wtp1.wasm': { loaded: 0, total: 0 }, 'wtp1.data': { loaded: 0, total: 0 } };
+  let loadFailed = false;
+
+  function showProgress() {
+    const all = Object.values(downloads);
+    const loaded = all.reduce((n, d) => n + d.loaded, 0);
+    const total = all.reduce((n, d) => n + d.total, 0);
+    const mb = (bytes) => (bytes / 1e6).toFixed(1) + ' MB';
+    // A share only once every size is known, so that it never runs backwards.
+    if (all.every((d) => d.total > 0)) {
+      showNotice('Loading the game… ' + Math.min(100, Math.floor((100 * loaded) / total)) +
+        ' % of ' + mb(total));
+    } else {
+      showNotice('Loading the game… ' + mb(loaded));
+    }
+  }
+
+  function failLoad(text) {
+    if (loadFailed) return;
+    loadFailed = true;
+    showNotice(text + ' Reload the page to try again.', { error: true });
+  }
+
+  class LoadError extends Error {}
+
+  async function download(name) {
+    let response;
+    try {
+      response = await fetch(name, { credentials: 'same-origin' });
+    } catch (e) {
+      throw new LoadError(name + ' could not be loaded (no answer from the server).');
+    }
+    if (!response.ok) throw new LoadError(name + ' could not be loaded (HTTP ' + response.status + ').');
+    const progress = downloads[name];
+    progress.total = Number(response.headers.get('Content-Length')) || 0;
+    const chunks = [];
+    try {
+      const reader = response.body.getReader();
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        chunks.push(value);
+        progress.loaded += value.length;
+        if (!loadFailed) showProgress();
+      }
+    } catch (e) {
+      throw new LoadError(name + ' could not be loaded (the transfer broke off).');
+    }
+    const bytes = new Uint8Array(progress.loaded);
+    let at = 0;
+    for (const chunk of chunks) {
+      bytes.set(chunk, at);
+      at += chunk.length;
+    }
+    return bytes.buffer;
+  }
+
+  const reportLoadError = (e) => failLoad(e instanceof LoadError ? e.message : String(e));
+
+  function startProgram(wasm, data) {
+    let preloaded = data;
+    Module.getPreloadedPackage = () => {
+      const handed = preloaded;
+      preloaded = null;
+      return handed;
+    };
+    Module.instantiateWasm = (imports, receive) => {
+      wasm.then((bytes) => WebAssembly.instantiate(bytes, imports).catch(() => {
+        throw new LoadError('wtp1.wasm could not be loaded (it is no WebAssembly program this ' +
+          'browser can run).');
+      })).then((result) => receive(result.instance, result.module), reportLoadError);
+      return {};
+    };
+    const script = document.createElement('script');
+    script.src = 'wtp1.js';
+    script.onerror = () => failLoad('wtp1.js could not be loaded.');
+    document.body.appendChild(script);
+  }
+
+  function load() {
+    if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+      failLoad('This browser cannot run WebAssembly, which the game needs.');
+      return;
+    }
+    showProgress();
+    const wasm = download('wtp1.wasm');
+    wasm.catch(reportLoadError);
+    download('wtp1.data').then((data) => {
+      if (!loadFailed) startProgram(wasm, data);
+    }, reportLoadError);
+  }
+
   window.wtp1 = page;
   window.Module = {
     canvas,
@@ -205,7 +439,8 @@
       }
       if (persistent) {
         Module.addRunDependency('indexeddb');
-        syncfs(true).then(() => Module.removeRunDependency('indexeddb'));
+        Promise.all([syncfs(SAVE_DIR, true), syncfs(USER_DIR, true)])
+          .then(() => Module.removeRunDependency('indexeddb'));
       }
       if (scripted) {
         Module.addRunDependency('script');
@@ -216,6 +451,15 @@
           .finally(() => Module.removeRunDependency('script'));
       }
     }],
-    onRuntimeInitialized: () => { page.running = true; },
+    onRuntimeInitialized: () => {
+      page.ready = true;
+      page.running = true;
+      hideNotice();
+    },
+    onAbort: (what) => {
+      page.running = false;
+      failLoad('The game stopped with an error (' + String(what) + ').');
+    },
   };
+  load();
 })();

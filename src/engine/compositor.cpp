@@ -87,7 +87,9 @@ void playWithPointer(EngineContext& engine, const GridLayout& grid, std::int16_t
   PixelPoint p{status.x, status.y};
   if (moveByArrow(grid, command, p)) mouse.setPosition(p.x, p.y);
   const bool selecting = status.buttons == kLeftButtonAlone || command == kCommandSelection;
-  if ((status.buttons == kRightButtonAlone || command == kKeyBackspace) &&
+  const bool variantB = engine.menu.puzzleVariant == 1;
+  // Only variant B carries a tile that may need putting down; in A a click lets it go.
+  if (variantB && (status.buttons == kRightButtonAlone || command == kKeyBackspace) &&
       PutDownTile(engine.play)) {
     command = kCommandSelection;
   }
@@ -95,7 +97,6 @@ void playWithPointer(EngineContext& engine, const GridLayout& grid, std::int16_t
     command = kCommandSelection;
     const int pointerOriginX = engine.play.gridOriginX == 4 ? 4 : 0;
     const int slot = slotUnderPointer(grid, pointerOriginX, p);
-    const bool variantB = engine.menu.puzzleVariant == 1;
     if (SelectSlot(engine.play, variantB, grid, tilePerm, slot) == SelectionResult::framed) {
       DrawSelectionFrame(engine, grid, slot);
     }

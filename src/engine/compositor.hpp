@@ -42,8 +42,8 @@ enum class SelectionResult : std::uint8_t {
 SelectionResult SelectSlot(PlayState& play, bool variantB, const GridLayout& grid,
                            std::span<std::int16_t> tilePerm, int slot);
 
-// Lets go of the framed tile (in play the right button or Backspace): nothing is framed or
-// carried any more, so the next selection takes up any tile. False when nothing was framed.
+// Lets go of the framed tile (in variant B's play the right button or Backspace): nothing is framed
+// or carried any more, so the next selection takes up any tile. False when nothing was framed.
 bool PutDownTile(PlayState& play);
 
 // Solved when every slot holds its own tile (low byte compared).

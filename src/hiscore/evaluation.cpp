@@ -2,36 +2,19 @@
 
 #include <algorithm>
 
+#include "hiscore/hiscore_file.hpp"
 #include "hiscore/hiscore_screen.hpp"
 
 namespace wtp1::hiscore {
 
 namespace {
 
-// The place of a new time in its block: the first empty place or the first time not smaller.
-std::int16_t findPlace(const HiscoreTable& table, std::int16_t base, std::int16_t seconds) {
+// Where a result stands in its block, 0 when it is not there.
+std::int16_t placeOf(const HiscoreTable& table, std::int16_t base, const HiscoreEntry& result) {
   for (int p = base + 1; p <= base + 8; ++p) {
-    const auto& e = table[static_cast<std::size_t>(p)];
-    if (e.seconds == 0 || seconds <= e.seconds) return static_cast<std::int16_t>(p);
+    if (table[static_cast<std::size_t>(p)] == result) return static_cast<std::int16_t>(p);
   }
   return 0;
-}
-
-void insert(HiscoreTable& table, std::int16_t base, std::int16_t place,
-            const HiscoreEntry& result) {
-  for (int i = base + 8; i > place; --i) {
-    table[static_cast<std::size_t>(i)] = table[static_cast<std::size_t>(i - 1)];
-  }
-  table[static_cast<std::size_t>(place)] = result;
-}
-
-// Orders the occupied places by time, exchanging only where an earlier time is greater.
-void sortBlock(HiscoreTable& table, std::int16_t base) {
-  const auto first = table.begin() + base + 1;
-  const auto occupied =
-      std::count_if(first, first + 8, [](const auto& e) { return e.seconds > 0; });
-  std::stable_sort(first, first + occupied,
-                   [](const auto& a, const auto& b) { return a.seconds < b.seconds; });
 }
 
 }  // namespace
@@ -48,10 +31,13 @@ void EvaluateResult(game::Game& game) {
   ShowHiscores(game, kModeNamePrompt);
   const std::string name = EnterPlayerName(game);
   game.hiscores[0] = {name, s.gameSeconds};
-  s.hiscoreNewPlace = findPlace(game.hiscores, s.hiscoreBase, s.gameSeconds);
-  if (s.hiscoreNewPlace != 0)
-    insert(game.hiscores, s.hiscoreBase, s.hiscoreNewPlace, game.hiscores[0]);
-  sortBlock(game.hiscores, s.hiscoreBase);
+  s.hiscoreNewPlace = takePlace(game.hiscores, game.hiscoreFiles, s.hiscoreBase, game.hiscores[0]);
+  // Saved at once, not only on the way out, which a closed tab or a killed program never takes;
+  // a failure says nothing here: the save on the way out asks. What another game saved meanwhile
+  // joins the list, and may move the new place.
+  if (s.hiscoreNewPlace != 0 && SaveHiscoreFiles(game.pc.dos, game.hiscores, game.hiscoreFiles)) {
+    s.hiscoreNewPlace = placeOf(game.hiscores, s.hiscoreBase, game.hiscores[0]);
+  }
   ShowHiscores(game, kModeResult);
   game.display.ScreenTransition(2);
 }

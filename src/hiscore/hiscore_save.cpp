@@ -1,6 +1,7 @@
 #include "hiscore/hiscore_save.hpp"
 
 #include <cctype>
+#include <cstdio>
 
 #include "main/menu_line.hpp"
 #include "main/screens.hpp"
@@ -34,10 +35,13 @@ void showDialog(game::Game& game) {
 void SaveHiscores(game::Game& game) {
   game.state.animFolder.assign(1, 'a');  // the marker the error trap reads
   game.state.scratchText = game.state.animFolder;
-  if (SaveHiscoreFiles(game.pc.dos, game.hiscores, game.hiscoreFiles)) {
+  const SaveOutcome outcome = SaveHiscoreFiles(game.pc.dos, game.hiscores, game.hiscoreFiles);
+  if (outcome) {
     game.state.textString.clear();
     return;
   }
+  // The dialog keeps the game's words; what exactly is wrong goes to the log.
+  std::fprintf(stderr, "wtp1: the hiscores were not saved: %s\n", outcome.problem.c_str());
   if (game.closing) {  // the window is gone: nobody is there to answer
     game.state.textString.clear();
     return;

@@ -7,6 +7,7 @@
 
 #include "host/capture_text.hpp"
 #include "host/replacing_file.hpp"
+#include "platform/echoed_text.hpp"
 
 namespace wtp1::host {
 
@@ -41,7 +42,7 @@ std::size_t paletteSize(const platform::VideoFrame& frame) {
 }
 
 CaptureError writeFailure(const std::filesystem::path& file) {
-  return CaptureError("cannot write the capture '" + file.string() + "'");
+  return CaptureError("cannot write the capture " + platform::echoed(file.string()));
 }
 
 void writePng(std::FILE* out, const platform::VideoFrame& frame) {
@@ -91,7 +92,8 @@ void prepareCaptureFolder(const std::filesystem::path& dir) {
   // A file of its own, dropped again: no name in the folder is touched, not even a link.
   const ReplacingFile probe(dir / "probe");
   if (probe.stream() == nullptr)
-    throw CaptureError("the capture folder '" + dir.string() + "' cannot be written");
+    throw CaptureError("the capture folder " + platform::echoed(dir.string()) +
+                       " cannot be written");
 }
 
 }  // namespace wtp1::host

@@ -6,10 +6,12 @@
 #include <map>
 #include <set>
 
-#include "host/message_text.hpp"
 #include "platform/codepage.hpp"
+#include "platform/echoed_text.hpp"
 
 namespace wtp1::host {
+
+using platform::echoed;
 
 namespace {
 

@@ -7,11 +7,13 @@
 #include <cstring>
 #include <map>
 
-#include "host/message_text.hpp"
+#include "platform/echoed_text.hpp"
 #include "platform/host_file.hpp"
 #include "platform/scancodes.hpp"
 
 namespace wtp1::host {
+
+using platform::echoed;
 
 namespace {
 

@@ -19,12 +19,21 @@ namespace wtp1::host {
 
 namespace {
 
-constexpr const char* kTitle = "WTP1 \xE2\x80\x93 Wimmo Tolvaris Puzzle";
+// ASCII: SDL hands the title to X as WM_NAME of type STRING (Latin-1) with the bytes as given,
+// so a window manager that reads WM_NAME would show a dash's UTF-8 as three Latin-1 characters.
+constexpr const char* kTitle = "WTP1 - Wimmo Tolvaris Puzzle";
 constexpr platform::PitTime kFramePeriod = platform::kPitHz / 70;
 
+// A key whose character comes as text input, in the host's layout: any printable one (ü on a
+// German keyboard too), also with AltGr (the right Alt, or X's mode switch) for @ or {.
+// A key with no symbol in the layout is a dead key, whose character comes with the next one.
 bool producesText(const SDL_Keysym& key) {
-  if ((key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0) return false;
-  return key.sym >= 0x20 && key.sym < 0x7F;
+  if ((key.mod & (KMOD_CTRL | KMOD_LALT | KMOD_GUI)) != 0) return false;
+  if (key.sym == SDLK_UNKNOWN || key.sym == SDL_SCANCODE_TO_KEYCODE(SDL_SCANCODE_UNKNOWN)) {
+    return true;
+  }
+  const bool named = (key.sym & SDLK_SCANCODE_MASK) != 0;
+  return !named && key.sym >= 0x20 && key.sym != SDLK_DELETE;
 }
 
 std::size_t heldIndex(const PcKey& key) {
@@ -165,13 +174,17 @@ WindowHost::WindowHost(platform::Pc& pc, const WindowPlacement& start, RendererC
   }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   const SDL_Point at = openingPosition(start);
-  window_.reset(SDL_CreateWindow(kTitle, at.x, at.y, start.width, start.height, flags));
+  const SDL_Point size = openingSize(start);
+  window_.reset(SDL_CreateWindow(kTitle, at.x, at.y, size.x, size.y, flags));
   if (!window_) {
     const std::string why = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw HostUnavailable("no display available (" + why + ")");
   }
-  keeper_.emplace(window_.get(), start, [this] { return fullscreenNow(); });
+  WindowPlacement opened = start;
+  opened.width = size.x;
+  opened.height = size.y;
+  keeper_.emplace(window_.get(), opened, [this] { return fullscreenNow(); });
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   createRenderer(renderer);
   if (software_ ? SDL_GetWindowSurface(window_.get()) == nullptr : !renderer_) {
@@ -213,6 +226,10 @@ void WindowHost::service(platform::PitTime now) {
   // frame loops look for it right after the tick; a key that came in later, while the frame's
   // release wait polls, would be taken and thrown away there.
   const platform::PitTime tick = now / platform::kPitPerTick;
+  // X's events are read at every turn, though handed over only once a tick: a key's symbol is
+  // looked up when SDL reads its event, and a program that types through a keyboard mapping of
+  // the moment (an on-screen keyboard, xdotool) has put the mapping back a few ms later.
+  SDL_PumpEvents();
   const bool closeRequested = tick != inputTick_ && handOverInput(tick * platform::kPitPerTick);
   inputTick_ = tick;
   const bool changed = pc_.vga.displayGeneration() != shownGeneration_;
@@ -327,7 +344,7 @@ void WindowHost::handleText(const char* utf8) {
   const PcKey key = pendingKey_.value_or(PcKey{0, false});
   pendingKey_.reset();
   if (cp437.empty()) {
-    pc_.keyboard.press(key.scanCode, key.extended);  // nothing in code page 437: the key alone
+    pc_.keyboard.pressWithoutCharacter(key.scanCode, key.extended);  // none in code page 437
     return;
   }
   for (const char c : cp437) {
@@ -335,9 +352,11 @@ void WindowHost::handleText(const char* utf8) {
   }
 }
 
+// A key that should have typed a character but brought no text (a dead key) is a key alone:
+// the character of the same key on a US keyboard would be one the player never typed.
 void WindowHost::flushPendingKey() {
   if (!pendingKey_) return;
-  pc_.keyboard.press(pendingKey_->scanCode, pendingKey_->extended);
+  pc_.keyboard.pressWithoutCharacter(pendingKey_->scanCode, pendingKey_->extended);
   pendingKey_.reset();
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/replacing_file.hpp"
-
+#include "platform/echoed_text.hpp"
 namespace wtp1::host {
 
 namespace {
@@ -70,7 +70,7 @@ std::optional<std::string> takeLine(std::string_view line, Fields& fields) {
     if (w.size() != 2 || (w[1] != "yes" && w[1] != "no")) return "fullscreen wants yes or no";
     fields.fullscreen = w[1] == "yes";
   } else {
-    return "unknown or repeated line '" + std::string(line.substr(0, 40)) + "'";
+    return "unknown or repeated line " + platform::echoed(line);
   }
   return std::nullopt;
 }
@@ -128,7 +128,7 @@ std::optional<WindowPlacement> loadWindowPlacement(const fs::path& file, std::os
   std::error_code ec;
   if (file.empty() || !fs::exists(file, ec)) return std::nullopt;
   const auto ignored = [&](const std::string& why) {
-    warnings << "wtp1: " << file.string() << " ignored: " << why << "\n";
+    warnings << "wtp1: " << platform::echoed(file.string()) << " ignored: " << why << "\n";
     return std::nullopt;
   };
   // Not a FIFO or a device, which could hold the start up or never end.
@@ -155,7 +155,8 @@ void saveWindowPlacement(const fs::path& file, const WindowPlacement& placement,
     std::fwrite(text.data(), 1, text.size(), out.stream());
     if (out.commit()) return;
   }
-  warnings << "wtp1: cannot keep the window's settings in " << file.string() << "\n";
+  warnings << "wtp1: cannot keep the window's settings in " << platform::echoed(file.string())
+           << "\n";
 }
 
 WindowPlacement startPlacement(const std::optional<WindowPlacement>& kept, std::optional<int> scale,
@@ -184,6 +185,32 @@ SDL_Point openingPosition(const WindowPlacement& placement) {
   return centred;
 }
 
+namespace {
+
+// The display whose area holds the point, or the first one.
+int displayAt(SDL_Point point) {
+  for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(display, &bounds) == 0 && SDL_PointInRect(&point, &bounds)) {
+      return display;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+SDL_Point openingSize(const WindowPlacement& placement) {
+  SDL_Point size{placement.width, placement.height};
+  const SDL_Point at = openingPosition(placement);
+  const bool centred = at.x == static_cast<int>(SDL_WINDOWPOS_CENTERED);
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(centred ? 0 : displayAt(at), &usable) != 0) return size;
+  size.x = std::clamp(size.x, std::min(kMinSide, usable.w), std::max(usable.w, 1));
+  size.y = std::clamp(size.y, std::min(kMinSide, usable.h), std::max(usable.h, 1));
+  return size;
+}
+
 PlacementKeeper::PlacementKeeper(SDL_Window* window, const WindowPlacement& start,
                                  std::function<bool()> fullscreen)
     : window_(window),
@@ -203,8 +230,8 @@ int PlacementKeeper::onEvent(void* self, SDL_Event* event) {
   if (event->type != SDL_WINDOWEVENT || event->window.windowID != keeper.windowId_) return 0;
   if (keeper.fullscreen_()) return 0;
   const SDL_WindowEvent& w = event->window;
-  if (w.event == SDL_WINDOWEVENT_MOVED)
-    keeper.windowed_.position = WindowPosition{w.data1, w.data2};
+  keeper.noteFrame();
+  if (w.event == SDL_WINDOWEVENT_MOVED) keeper.movedTo_ = WindowPosition{w.data1, w.data2};
   if (w.event == SDL_WINDOWEVENT_RESIZED || w.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
     keeper.windowed_.width = std::clamp(w.data1, kMinSide, kMaxSide);
     keeper.windowed_.height = std::clamp(w.data2, kMinSide, kMaxSide);
@@ -212,9 +239,21 @@ int PlacementKeeper::onEvent(void* self, SDL_Event* event) {
   return 0;
 }
 
+// The frame is known only once the window manager has put it around the window, which may be
+// after the window's first move; full screen has none.
+void PlacementKeeper::noteFrame() {
+  int top = 0;
+  int left = 0;
+  if (SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr) == 0 && top + left > 0) {
+    frameOffset_ = {left, top};
+  }
+}
+
 WindowPlacement PlacementKeeper::current() const {
   WindowPlacement now = windowed_;
   now.fullscreen = fullscreen_();
+  if (movedTo_)
+    now.position = WindowPosition{movedTo_->x - frameOffset_.x, movedTo_->y - frameOffset_.y};
   return now;
 }
 

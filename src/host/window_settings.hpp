@@ -54,9 +54,13 @@ WindowPlacement startPlacement(const std::optional<WindowPlacement>& kept, std::
 // Where SDL should open the window: the kept position when the window's top edge would show on
 // one of the displays, else centred (a display taken away since).
 SDL_Point openingPosition(const WindowPlacement& placement);
+// The size to open with: the kept one, brought within the usable area of the display that the
+// window opens on (a smaller display since, or a hand-edited file).
+SDL_Point openingSize(const WindowPlacement& placement);
 
 // Follows one window's size and position while it is not in full screen, so the placement of
-// a window that ends in full screen keeps the size it goes back to.
+// a window that ends in full screen keeps the size it goes back to. The position kept is that
+// of the window manager's frame, which is where a new window asked to open at it is put.
 class PlacementKeeper {
  public:
   // fullscreen tells whether the window covers the display now, however the host got it there.
@@ -70,10 +74,13 @@ class PlacementKeeper {
 
  private:
   static int onEvent(void* self, SDL_Event* event);
+  void noteFrame();
   SDL_Window* window_;
   std::function<bool()> fullscreen_;
   Uint32 windowId_;
   WindowPlacement windowed_;
+  std::optional<WindowPosition> movedTo_;  // the client area's corner, once the window moved
+  SDL_Point frameOffset_{0, 0};            // that corner within the frame around it
 };
 
 }  // namespace wtp1::host

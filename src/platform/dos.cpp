@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,15 +58,50 @@ std::int64_t realSeconds() {
   return now.tv_sec;
 }
 
-// DOS's read-only attribute stands for the owner's write bit, which binds root too, who may write
-// any file; a file the host refuses this user counts as well.
-bool isReadOnly(int fd, const struct stat& st) {
-  if ((st.st_mode & S_IWUSR) == 0) return true;
-  if (::faccessat(fd, "", W_OK, AT_EMPTY_PATH) == 0) return false;
-  if (errno != EINVAL && errno != ENOSYS) return true;
-  // A kernel before faccessat2 asks by name; the descriptor's name in /proc is that file.
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  return ::access(self.c_str(), W_OK) != 0 && errno != ENOENT;
+// DOS's read-only attribute stands for the owner's write bit of the file's mode, which binds root
+// too, who may write any file. The mode is all that is asked: the browser's file system answers
+// no access question about a descriptor (faccessat with AT_EMPTY_PATH fails there).
+bool isReadOnly(const struct stat& st) {
+  return (st.st_mode & S_IWUSR) == 0;
+}
+
+// What the listing does not show, named for a message.
+const char* kindOf(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return "a folder";
+  if (S_ISLNK(st.st_mode)) return "a link";
+  return "something that is no file";
+}
+
+// Another program's save of the same folder takes a moment; one that keeps it longer is stuck.
+constexpr int kLockWaitMs = 10'000;
+constexpr int kLockPollMs = 5;
+
+// False when the folder stays held by another program past the wait.
+bool waitForLock(int folder) {
+  for (int waited = 0;;) {
+    if (::flock(folder, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return true;  // a file system without locks: nobody can hold it
+    if (waited >= kLockWaitMs) return false;
+    const timespec pause{0, kLockPollMs * 1'000'000L};
+    ::nanosleep(&pause, nullptr);
+    waited += kLockPollMs;
+  }
+}
+
+std::string inFolder(std::string_view folder, std::string_view name) {
+  std::string path(folder);
+  if (!path.empty() && path.back() != '\\' && path.back() != '/' && path.back() != ':') {
+    path += '\\';
+  }
+  return path + std::string(name);
+}
+
+std::mt19937 seededRandom() {
+  std::random_device device;
+  std::seed_seq seed{device(), device(), static_cast<unsigned>(::getpid()),
+                     static_cast<unsigned>(realSeconds())};
+  return std::mt19937(seed);
 }
 
 std::uint8_t selectionBits(const Entry& e) {
@@ -134,6 +172,9 @@ struct Dos::Impl {
   std::size_t foundNext = 0;
   ListingCache listings;
   std::function<void()> afterRename;
+  std::function<void()> afterLock;
+  std::function<void()> beforeUnlock;
+  std::mt19937 random = seededRandom();  // the names of createUnique
 
   explicit Impl(DosConfig config);
 
@@ -238,6 +279,12 @@ struct Dos::Impl {
     }
     if (!next) raiseErrno(error, subject, true);
     if (e.link && idOf(next->st) != e.id) raiseChanged(DosErrorCode::PathNotFound, subject);
+    // A folder already on the way (a link back to it) would repeat the tree inside itself.
+    const FileId id = idOf(next->st);
+    if (std::any_of(w.levels.begin(), w.levels.end(),
+                    [&id](const Level& level) { return idOf(level.ref.st) == id; })) {
+      raise(DosErrorCode::PathNotFound, subject);
+    }
     w.levels.push_back(Level{std::move(*next), nullptr});
     w.at.host.push_back(e.hostName);
     w.at.dos.push_back(e.dosName);
@@ -338,13 +385,13 @@ struct Dos::Impl {
   bool isReadOnlyEntry(const Resolved& r, std::string_view subject) {
     const UniqueFd fd = openEntry(r, O_PATH, subject);
     const std::optional<struct stat> st = statOf(fd.get());
-    return st && isReadOnly(fd.get(), *st);
+    return st && isReadOnly(*st);
   }
 
   UniqueFd openForWriting(const Resolved& r, int access, std::string_view subject) {
     UniqueFd fd = openEntry(r, access, subject);
     const std::optional<struct stat> st = statOf(fd.get());
-    if (!st || isReadOnly(fd.get(), *st)) raise(DosErrorCode::PermissionDenied, subject);
+    if (!st || isReadOnly(*st)) raise(DosErrorCode::PermissionDenied, subject);
     return fd;
   }
 
@@ -391,13 +438,80 @@ struct Dos::Impl {
   static fs::path below(const DriveRoot& drive, const std::string& physical) {
     return physical.empty() ? drive.path() : drive.path() / physical;
   }
+
+  // A new host file of a name nothing has, made here and now: nothing the listing hides, such as
+  // a link out, is written through. Empty when something has the name.
+  UniqueFd createNew(const Target& target, std::string_view subject) {
+    listings.forget();
+    UniqueFd fd(::openat(target.folder->get(), target.hostName.c_str(),
+                         O_RDWR | O_CREAT | O_EXCL | kFileFlags, 0666));
+    if (!fd && errno != EEXIST) raiseErrno(errno, subject);
+    return fd;
+  }
+
+  // replace: an existing file of the new name goes (rename); otherwise the name must be free
+  // (renameNew).
+  void renameFile(std::string_view from, std::string_view to, bool replace) {
+    const ParsedPath fromPath = parse(from);
+    const ParsedPath toPath = parse(to);
+    if (fromPath.drive != toPath.drive) raise(DosErrorCode::RenameAcrossDisks, to);
+    if (fromPath.leafIsFolder() || toPath.leafIsFolder()) raise(DosErrorCode::BadFileName, to);
+    const Resolved source = resolve(fromPath, false);
+    requireChangeable(source, from);
+    const Resolved dest = resolve(toPath, true);
+    const Entry& moved = *source.entry();
+    const Entry* replaced = dest.entry();
+    if (replaced != nullptr && !replace) raise(DosErrorCode::FileAlreadyExists, to);
+    if (replaced != nullptr && (replaced->folder || moved.folder)) {
+      raise(DosErrorCode::PathFileAccessError, to);
+    }
+    if (replaced != nullptr && replaced->id == moved.id) return;  // the same file by another name
+    const Target target = targetFor(dest);
+    // Something the listing hides may have the new name. A link in the save folder, the game's
+    // own, only takes the place of a file there and is replaced; anything else stays.
+    bool overHiddenLink = false;
+    struct stat st {};
+    if (target.isNew &&
+        ::fstatat(target.folder->get(), target.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (!replace) raise(DosErrorCode::FileAlreadyExists, to);
+      if (!S_ISLNK(st.st_mode) || !dest.overlaid()) {
+        raise(DosErrorCode::PermissionDenied,
+              std::string(to) + ": " + kindOf(st) + " of that name is in the way in " +
+                  (dest.overlaid() ? "the save folder" : "its folder"));
+      }
+      overHiddenLink = true;
+    }
+    // The host would replace a read-only file all the same; DOS writes none.
+    if (!target.isNew && isReadOnlyEntry(dest, to)) raise(DosErrorCode::PermissionDenied, to);
+    const SharedFd sourceHolder = folderOf(source, moved.inSaveFolder);
+    const int sourceFolder = sourceHolder->get();
+    const int targetFolder = target.folder->get();
+    if (!moved.link) {
+      // The new contents must be on the disk before they stand for the old ones.
+      const UniqueFd fd(::openat(sourceFolder, moved.hostName.c_str(), O_RDONLY | kFileFlags));
+      if (fd && ::fsync(fd.get()) != 0) raiseErrno(errno, from);
+    }
+    listings.forget();
+    const int done = target.isNew && !overHiddenLink
+                         ? renameWithoutReplacing(sourceFolder, moved.hostName.c_str(),
+                                                  targetFolder, target.hostName.c_str())
+                         : ::renameat(sourceFolder, moved.hostName.c_str(), targetFolder,
+                                      target.hostName.c_str());
+    if (done != 0 && errno == EEXIST && !replace) raise(DosErrorCode::FileAlreadyExists, to);
+    if (done != 0) raiseErrno(errno, to);
+    syncFolder(targetFolder, to);
+    if (sourceHolder != target.folder) syncFolder(sourceFolder, from);
+    if (afterRename) afterRename();
+  }
 };
 
 Dos::Impl::Impl(DosConfig config)
     : save(std::move(config.saveFolder), config.gameFolder),
       executableHostName(std::move(config.executableHostName)),
       listings(config.hostSeconds ? std::move(config.hostSeconds) : realSeconds),
-      afterRename(std::move(config.afterRename)) {
+      afterRename(std::move(config.afterRename)),
+      afterLock(std::move(config.afterLock)),
+      beforeUnlock(std::move(config.beforeUnlock)) {
   if (config.drives.empty() && !config.gameFolder.empty()) config.drives['C'] = config.gameFolder;
   for (const auto& [letter, folder] : config.drives) {
     const int index = driveIndex(letter);
@@ -500,15 +614,31 @@ int Dos::create(std::string_view dosPath) {
   const Impl::Target target = impl_->targetFor(r);
   impl_->listings.forget();
   if (target.isNew) {
-    // Made here and now: nothing the listing hides, such as a link out, is written through.
-    UniqueFd fd(::openat(target.folder->get(), target.hostName.c_str(),
-                         O_RDWR | O_CREAT | O_EXCL | kFileFlags, 0666));
-    if (!fd) raiseErrno(errno, dosPath);
+    UniqueFd fd = impl_->createNew(target, dosPath);
+    if (!fd) raiseErrno(EEXIST, dosPath);  // something the listing hides has the name
     return impl_->handles.store(std::move(fd), OpenMode::ReadWrite, dosPath);
   }
   UniqueFd fd = impl_->openForWriting(r, O_RDWR, dosPath);
   if (::ftruncate(fd.get(), 0) != 0) raiseErrno(errno, dosPath);
   return impl_->handles.store(std::move(fd), OpenMode::ReadWrite, dosPath);
+}
+
+int Dos::createUnique(std::string_view folder, std::string& path) {
+  impl_->handles.requireFreeHandle(folder);
+  constexpr int kNamesTried = 100;
+  for (int tried = 0; tried < kNamesTried; ++tried) {
+    std::array<char, 13> name{};
+    std::snprintf(name.data(), name.size(), "%08X.TMP", static_cast<unsigned>(impl_->random()));
+    const std::string candidate = inFolder(folder, name.data());
+    const Resolved r = impl_->resolveFile(candidate, true);
+    if (r.entry() != nullptr) continue;
+    UniqueFd fd = impl_->createNew(impl_->targetFor(r), candidate);
+    if (!fd) continue;
+    path = candidate;
+    return impl_->handles.store(std::move(fd), OpenMode::ReadWrite, candidate);
+  }
+  raise(DosErrorCode::PermissionDenied,
+        "no free name for a new file in '" + std::string(folder) + "'");
 }
 
 std::size_t Dos::read(int handle, std::span<std::uint8_t> out) {
@@ -528,44 +658,31 @@ void Dos::close(int handle) {
 }
 
 void Dos::rename(std::string_view from, std::string_view to) {
-  const ParsedPath fromPath = impl_->parse(from);
-  const ParsedPath toPath = impl_->parse(to);
-  if (fromPath.drive != toPath.drive) raise(DosErrorCode::RenameAcrossDisks, to);
-  if (fromPath.leafIsFolder() || toPath.leafIsFolder()) raise(DosErrorCode::BadFileName, to);
-  const Resolved source = impl_->resolve(fromPath, false);
-  impl_->requireChangeable(source, from);
-  const Resolved dest = impl_->resolve(toPath, true);
-  const Entry& moved = *source.entry();
-  const Entry* replaced = dest.entry();
-  if (replaced != nullptr && (replaced->folder || moved.folder)) {
-    raise(DosErrorCode::PathFileAccessError, to);
+  impl_->renameFile(from, to, true);
+}
+
+void Dos::renameNew(std::string_view from, std::string_view to) {
+  impl_->renameFile(from, to, false);
+}
+
+FolderLock Dos::lockFolderOf(std::string_view dosPath) {
+  const ParsedPath path = impl_->parse(dosPath);
+  if (path.leafIsFolder()) raise(DosErrorCode::BadFileName, dosPath);
+  const Resolved r = impl_->resolve(path, true);
+  const SharedFd folder = impl_->folderOf(r, r.overlaid());
+  // flock takes a descriptor opened for reading; one that cannot be had is a folder unlocked.
+  auto held =
+      std::make_shared<UniqueFd>(::openat(folder->get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (*held && !waitForLock(held->get())) {
+    raise(DosErrorCode::PermissionDenied,
+          std::string(dosPath) + ": its folder is held by another program");
   }
-  if (replaced != nullptr && replaced->id == moved.id) return;  // the same file by another name
-  const Impl::Target target = impl_->targetFor(dest);
-  struct stat st {};
-  if (target.isNew &&
-      ::fstatat(target.folder->get(), target.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    raise(DosErrorCode::PermissionDenied, to);  // something the listing hides is in the way
-  }
-  // The host would replace a read-only file all the same; DOS writes none.
-  if (!target.isNew && impl_->isReadOnlyEntry(dest, to)) raise(DosErrorCode::PermissionDenied, to);
-  const SharedFd sourceHolder = impl_->folderOf(source, moved.inSaveFolder);
-  const int sourceFolder = sourceHolder->get();
-  const int targetFolder = target.folder->get();
-  if (!moved.link) {
-    // The new contents must be on the disk before they stand for the old ones.
-    const UniqueFd fd(::openat(sourceFolder, moved.hostName.c_str(), O_RDONLY | kFileFlags));
-    if (fd && ::fsync(fd.get()) != 0) raiseErrno(errno, from);
-  }
-  impl_->listings.forget();
-  const int done = target.isNew ? renameWithoutReplacing(sourceFolder, moved.hostName.c_str(),
-                                                         targetFolder, target.hostName.c_str())
-                                : ::renameat(sourceFolder, moved.hostName.c_str(), targetFolder,
-                                             target.hostName.c_str());
-  if (done != 0) raiseErrno(errno, to);
-  syncFolder(targetFolder, to);
-  if (sourceHolder != target.folder) syncFolder(sourceFolder, from);
-  if (impl_->afterRename) impl_->afterRename();
+  if (impl_->afterLock) impl_->afterLock();  // raising, the descriptor goes and the lock with it
+  impl_->listings.forget();                  // the front end may have changed the folder
+  return FolderLock([held, release = impl_->beforeUnlock]() mutable {
+    if (release) release();
+    held.reset();  // the front end's lock first, then the host's
+  });
 }
 
 void Dos::remove(std::string_view dosPath) {
@@ -613,6 +730,15 @@ fs::path Dos::hostPathOf(std::string_view dosPath) {
     return Impl::below(*impl_->roots[path.drive], at.here().ref.physical);
   }
   return impl_->hostPathOf(impl_->resolve(path, false), dosPath);
+}
+
+FolderLock::~FolderLock() {
+  if (!release_) return;
+  try {
+    release_();
+  } catch (...) {
+    // Letting go cannot fail in a way anyone could answer; the descriptor goes all the same.
+  }
 }
 
 DosHandle::~DosHandle() {

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace wtp1::platform {
 
@@ -34,10 +35,12 @@ namespace wtp1::platform {
 // Raised without a host error: 71 for a letter with no drive and for a drive whose folder
 // vanished or cannot be read; 64 for a malformed name; 52 for a handle that is not open;
 // 74 for a rename from one drive to another; 75 for reading a handle opened only for writing
-// (and the other way round).
+// (and the other way round); 58 for renameNew to a name that is taken; 70 for a folder that
+// another program holds locked past the wait.
 enum class DosErrorCode : int {
   BadFileNumber = 52,
   FileNotFound = 53,
+  FileAlreadyExists = 58,
   DiskFull = 61,
   BadFileName = 64,
   TooManyFiles = 67,
@@ -74,6 +77,26 @@ struct DosConfig {
   // Called after a rename has put a file in place, as every save ends: a front end whose files
   // are not durable by themselves (the browser's) stores them there; may raise DosError.
   std::function<void()> afterRename;
+  // Called once lockFolderOf holds a folder, and before the lock lets it go: a front end whose
+  // save folder other programs share through a store of its own (the browser's tabs share
+  // IndexedDB) takes their lock and brings the folder up to date from the store in the first,
+  // and lets their lock go in the second. afterLock may raise DosError, which fails the lock.
+  std::function<void()> afterLock;
+  std::function<void()> beforeUnlock;
+};
+
+// A folder held for this program (Dos::lockFolderOf); let go when the object goes.
+class FolderLock {
+ public:
+  explicit FolderLock(std::function<void()> release) : release_(std::move(release)) {}
+  ~FolderLock();
+  FolderLock(FolderLock&& other) noexcept : release_(std::exchange(other.release_, nullptr)) {}
+  FolderLock& operator=(FolderLock&&) = delete;
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  std::function<void()> release_;
 };
 
 enum class OpenMode { Read, Write, ReadWrite };
@@ -98,7 +121,9 @@ constexpr std::uint8_t ReadOnly = 1, Hidden = 2, System = 4, Volume = 8, Directo
 //   rename and delete act there. A file the game folder alone holds cannot be renamed or
 //   deleted (70), and it shows no read-only bit, as writing it writes a copy.
 // - A rename may replace an existing file, but not a read-only one (70); nor does an open for
-//   writing or a create reach one.
+//   writing or a create reach one. In the save folder it replaces a link of the new name too
+//   (the link itself: what it leads to is never touched); anything else the listing hides in
+//   the new name's place (a folder, a link elsewhere) is 70, naming what is in the way.
 // - A name longer than 8.3 is cut as DOS cuts it ("LONGNAME1.FLI" looks for LONGNAME.FLI);
 //   a second dot, a missing base or a character DOS refuses is a bad file name (64).
 // - Up to 15 files are open at once (handles 5 to 19, as under DOS with its default table).
@@ -128,6 +153,11 @@ class Dos {
 
   int open(std::string_view dosPath, OpenMode mode);
   int create(std::string_view dosPath);  // replaces an existing file; the handle reads and writes
+  // DOS's create unique file: a new file in a folder ("" the current one; written into the save
+  // folder over the game folder, as every write), named by eight hexadecimal digits with the
+  // extension TMP, a name that nothing in the host folder had. The handle reads and writes; the
+  // DOS path of the file is left in path.
+  int createUnique(std::string_view folder, std::string& path);
   // Fewer bytes than asked for at the end of the file, 0 there.
   std::size_t read(int handle, std::span<std::uint8_t> out);
   std::size_t write(int handle, std::span<const std::uint8_t> data);
@@ -135,6 +165,14 @@ class Dos {
   void close(int handle);
   // Replaces an existing file of the new name; both names must lie on the same drive.
   void rename(std::string_view from, std::string_view to);
+  // As rename, but only to a name that nothing has, listed or not, as BASIC's NAME: 58 when
+  // it is taken.
+  void renameNew(std::string_view from, std::string_view to);
+  // Holds the host folder where a file of this name is written (the save folder over the game
+  // folder) for this program while the lock lives: another program's lock of it waits, and
+  // after 10 s of waiting raises 70. Then the front end's afterLock runs. A folder the host
+  // cannot lock (a file system without locks) is held by nobody, and the lock is given anyway.
+  FolderLock lockFolderOf(std::string_view dosPath);
   void remove(std::string_view dosPath);
 
   // The DOS form of a host folder on one of the drives (the drive with the deepest root wins).

@@ -13,6 +13,8 @@ std::string describe(DosErrorCode code) {
       return "bad file number";
     case DosErrorCode::FileNotFound:
       return "file not found";
+    case DosErrorCode::FileAlreadyExists:
+      return "file already exists";
     case DosErrorCode::DiskFull:
       return "disk full";
     case DosErrorCode::BadFileName:

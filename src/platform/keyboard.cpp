@@ -184,6 +184,10 @@ void Keyboard::pressWithCharacter(std::uint8_t scanCode, bool extended, std::uin
   putInBuffer(KeyEntry{isKey ? scanCode : std::uint8_t{0}, cp437});
 }
 
+void Keyboard::pressWithoutCharacter(std::uint8_t scanCode, bool extended) {
+  registerPress(scanCode, extended);
+}
+
 void Keyboard::release(std::uint8_t scanCode, bool extended) {
   if (scanCode == 0 || !held(scanCode, extended)) return;  // a key that is not down cannot rise
   (extended ? heldExtended_ : held_)[scanCode] = false;

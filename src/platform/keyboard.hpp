@@ -47,6 +47,8 @@ class Keyboard {
   // The same, but the character comes from the front end's text input, already in code page 437
   // (umlauts, the host's layout). Scan code 0 is a character without a key.
   void pressWithCharacter(std::uint8_t scanCode, bool extended, std::uint8_t cp437);
+  // The key's make code alone, nothing in the type-ahead buffer: a dead key of the host's layout.
+  void pressWithoutCharacter(std::uint8_t scanCode, bool extended);
   void release(std::uint8_t scanCode, bool extended);
 
  private:

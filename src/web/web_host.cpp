@@ -141,18 +141,26 @@ void WebHost::apply(const Input& input) {
     case Input::Kind::Button:
       pc_.mouse.setButton(input.button, input.down);
       break;
-    case Input::Kind::ReleaseAll:
-      releaseAll();
+    case Input::Kind::ReleaseButtons:
+      releaseButtons();
       break;
   }
 }
 
+// Queued in the order of the events: a key pressed after the focus went, before the next tick,
+// stays down until its own release (released at the tick, its release would be dropped as that
+// of a key not down, and the PC would hold it for good).
 void WebHost::releaseAll() {
   for (std::size_t i = 0; i < held_.size(); ++i) {
     if (!held_[i]) continue;
     held_[i] = false;
-    pc_.keyboard.release(static_cast<std::uint8_t>(i & 0x7F), (i & 0x80) != 0);
+    queue_.push_back(
+        {Input::Kind::KeyUp, PcKey{static_cast<std::uint8_t>(i & 0x7F), (i & 0x80) != 0}});
   }
+  queue_.push_back({Input::Kind::ReleaseButtons});
+}
+
+void WebHost::releaseButtons() {
   pc_.mouse.setButton(0, false);
   pc_.mouse.setButton(1, false);
 }
@@ -163,6 +171,11 @@ EM_BOOL WebHost::keyDown(const EmscriptenKeyboardEvent& e) {
   if (code == "Enter" && e.altKey) return EM_FALSE;
   if (code == "F10" && e.ctrlKey) {
     if (pointerLocked_) emscripten_exit_pointerlock();
+    return EM_TRUE;
+  }
+  // Esc while the mouse is taken only gives it back, as browsers do; the game does not see it.
+  if (code == "Escape" && pointerLocked_) {
+    emscripten_exit_pointerlock();
     return EM_TRUE;
   }
   if (browserShortcut(e)) return EM_FALSE;
@@ -241,7 +254,7 @@ EM_BOOL WebHost::onPointerLock(int, const EmscriptenPointerlockChangeEvent* e, v
 }
 
 EM_BOOL WebHost::onBlur(int, const EmscriptenFocusEvent*, void* self) {
-  static_cast<WebHost*>(self)->queue_.push_back({Input::Kind::ReleaseAll});
+  static_cast<WebHost*>(self)->releaseAll();
   return EM_FALSE;
 }
 

@@ -34,7 +34,7 @@ class WebHost final : public platform::HostHooks {
 
  private:
   struct Input {
-    enum class Kind { KeyDown, KeyUp, Motion, Button, ReleaseAll } kind;
+    enum class Kind { KeyDown, KeyUp, Motion, Button, ReleaseButtons } kind;
     PcKey key{0, false};
     int character = -1;  // code page 437, or -1: the key alone
     int dx = 0;
@@ -55,6 +55,7 @@ class WebHost final : public platform::HostHooks {
   void handOverInput();
   void apply(const Input& input);
   void releaseAll();
+  void releaseButtons();
 
   platform::Pc& pc_;
   WebAudioOutput& audio_;

@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <exception>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/capture_text.hpp"
@@ -52,6 +54,9 @@ EM_JS(void, wtp1_snap,
 EM_JS(void, wtp1_finished, (int exitCode, const char* message),
       { Module.wtp1Page.finished(exitCode, UTF8ToString(message)); });
 
+// Returns when the player asks for another game ("Play again" on the page).
+EM_ASYNC_JS(void, wtp1_wait_for_play_again, (), { await Module.wtp1Page.playAgainAsked(); });
+
 // Stores the save folder in IndexedDB; false when the browser refused.
 EM_ASYNC_JS(int, wtp1_sync_saves, (), { return await Module.wtp1Page.syncSaves(); });
 
@@ -59,6 +64,18 @@ void storeSaves() {
   if (wtp1_sync_saves() == 0) {
     throw platform::DosError(platform::DosErrorCode::DiskMediaError,
                              "the browser could not store the save folder");
+  }
+}
+
+// Takes the save folder for this tab and brings it up to date from IndexedDB, where the other
+// tabs store theirs; false when the lock or the folder could not be had.
+EM_ASYNC_JS(int, wtp1_lock_saves, (), { return await Module.wtp1Page.lockSaves(); });
+EM_JS(void, wtp1_unlock_saves, (), { Module.wtp1Page.unlockSaves(); });
+
+void lockSaves() {
+  if (wtp1_lock_saves() == 0) {
+    throw platform::DosError(platform::DosErrorCode::DiskMediaError,
+                             "the browser could not bring the save folder up to date");
   }
 }
 
@@ -97,8 +114,20 @@ int runInPage(const host::Options& options, platform::PcConfig config) {
 int run(const host::Options& options) {
   platform::PcConfig config = host::pcConfigFor(options, kExecutable);
   config.dos.afterRename = storeSaves;
+  config.dos.afterLock = lockSaves;
+  config.dos.beforeUnlock = wtp1_unlock_saves;
   if (options.headless) return runScripted(options, std::move(config));
   return runInPage(options, std::move(config));
+}
+
+// One run of the program from its start, with fresh state; the exit code and why it stopped.
+std::pair<int, std::string> runOnce(std::span<const std::string_view> args) {
+  try {
+    return {run(host::parseOptions(args)), {}};
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "wtp1: %s\n", e.what());
+    return {2, e.what()};
+  }
 }
 
 }  // namespace
@@ -108,16 +137,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE void wtp1_draw_frame() {
   if (g_host != nullptr) g_host->drawFrame();
 }
 
+// The program's end does not end the page: it offers another game, which starts from scratch
+// (the saves stay, as on the PC's disk).
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
-  int code = 2;
-  std::string message;
-  try {
-    code = run(host::parseOptions(args));
-  } catch (const std::exception& e) {
-    message = e.what();
-    std::fprintf(stderr, "wtp1: %s\n", e.what());
+  for (;;) {
+    const auto [code, message] = runOnce(args);
+    wtp1_finished(code, message.c_str());
+    wtp1_wait_for_play_again();
   }
-  wtp1_finished(code, message.c_str());
-  return code;
 }

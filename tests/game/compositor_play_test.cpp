@@ -397,6 +397,30 @@ TEST_F(PuzzlePlayTest, TheRightButtonOrBackspacePutsTheCarriedTileDown) {
   }
 }
 
+// Variant A has no put-down: a framed tile is let go only by clicking it again, so the right
+// button and Backspace leave it framed and make no selection (no click sound).
+TEST_F(PuzzlePlayTest, VariantAKeepsTheFramedTileOnTheRightButtonAndBackspace) {
+  for (const bool rightButton : {true, false}) {
+    SCOPED_TRACE(rightButton ? "right button" : "Backspace");
+    perm = identity();
+    start(11, 0);
+    click(11, 9);
+    if (rightButton) {
+      pc.mouse.setButton(1, true);
+    } else {
+      tapKey(platform::scan::kBackspace);
+    }
+    compose(11, perm);
+    pc.mouse.setButton(1, false);
+    EXPECT_NE(command, kCommandSelection);
+    EXPECT_EQ(play.selectedSlot, 9);
+    click(11, 30);
+    TilePermutation expected = identity();
+    std::swap(expected[9], expected[30]);
+    EXPECT_EQ(perm, expected) << "the next click swaps with the tile still framed";
+  }
+}
+
 // Ctrl+D, Ctrl+E, Ctrl+J, Ctrl+Enter and Ctrl+6 type 4, 5, 10, 10 and 30, which the play loop
 // reads as solved, time over, quit and continue: in play they are no key. Other control keys
 // come back as they are.

@@ -106,6 +106,17 @@ TEST_F(FolderSearchTest, NothingAnywhereEndsAfterOneCycleEmpty) {
   EXPECT_EQ(search(), "") << "a further search runs the cycle again and ends";
 }
 
+// A folder that links back to itself is not a tree ten levels deep: S steps from the one real
+// folder of animations to the other and back, never to D:\LOOP\LOOP\...
+TEST_F(FolderSearchTest, AFolderLinkingBackToItselfIsSearchedOnce) {
+  build({{'C', "GAME/"}, {'D', "A.FLI"}, {'D', "SUB/B.FLI"}});
+  fs::create_directory_symlink(".", root_ / "D" / "LOOP");
+  fs::create_directory_symlink("..", root_ / "D" / "SUB" / "UP");
+  EXPECT_EQ(search(), "D:\\SUB");
+  EXPECT_EQ(search(), "D:\\");
+  EXPECT_EQ(search(), "D:\\SUB") << "round again, through no copy";
+}
+
 TEST_F(FolderSearchTest, TheDepthLimitLeavesTheTenthLevelOut) {
   std::string nine = "L1/L2/L3/L4/L5/L6/L7/L8/L9/";
   build({{'C', nine + "NINE.FLI"}, {'C', nine + "L10/TEN.FLI"}});

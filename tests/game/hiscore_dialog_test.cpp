@@ -62,5 +62,34 @@ TEST_F(HiscoreDialogTest, EscInTheNameEntryEndsTheProgramWithoutTheResult) {
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 176) << "the table was saved without it";
 }
 
+// The place is saved once the name is entered, without a word when that fails: a later save
+// still takes it along.
+TEST_F(HiscoreDialogTest, APlaceTakenIsSavedAtOnceAndAFailureThenShowsNothing) {
+  blankPicture("kaktus.bmp");
+  game_->state.gridIndex = 1;
+  const auto evaluate = [this](const char* name, std::uint8_t seconds) {
+    game_->play.clockSeconds = seconds;
+    test::typeText(*feeder_, name);
+    feeder_->key(test::kEnter);
+    feeder_->key(test::kBackspace);  // any key on the list
+    hiscore::EvaluateResult(*game_);
+    EXPECT_EQ(game_->state.lastSound, 3) << name << ": the praise came last, no dialog";
+  };
+  const auto saved = [this] {
+    std::ifstream in(root_ / "save" / "hitliste.dat", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  evaluate("eve", 30);
+  EXPECT_NE(saved().find("\"eve\",30\r\n"), std::string::npos) << "saved before the exit";
+  std::filesystem::remove_all(root_ / "save");
+  blockTheSaveFolder();
+  evaluate("max", 40);
+  EXPECT_EQ(game_->hiscores[10], (HiscoreEntry{"max", 40}));
+  std::filesystem::remove(root_ / "save");
+  evaluate("ute", 50);
+  EXPECT_NE(saved().find("\"eve\",30\r\n\"max\",40\r\n\"ute\",50\r\n"), std::string::npos)
+      << "every place the run took is in the file";
+}
+
 }  // namespace
 }  // namespace wtp1::hiscore

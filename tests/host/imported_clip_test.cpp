@@ -41,8 +41,8 @@ TEST_F(WholeGameTest, AnImportedClipIsPlayedAndSolved) {
 
   const test::IndexedPng shown = capture("play");
   EXPECT_TRUE(statusBoxDrawn(shown));
-  // The zoom has dark colours: the darkest comes first, the drawing colour, a light one, after
-  // it; the tiles' corner marks are drawn in it too.
+  // Black comes first, the drawing colour, a light one, after it; the tiles' corner marks are
+  // drawn in it too.
   const std::uint8_t drawing = shown.at(260, 165);
   EXPECT_EQ(drawing, 1);
   const auto& light = shown.palette.at(drawing);

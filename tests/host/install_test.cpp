@@ -110,8 +110,10 @@ TEST_F(InstallTest, TheDesktopEntryAndTheMetadataPassTheirValidators) {
   EXPECT_EQ(desktop.output, "") << "hints count as faults too";
 
   const fs::path metainfo = installed() / "share/metainfo" / (kAppId + ".metainfo.xml");
+  // With the network checks: an address the project does not have (a home page, screenshots
+  // there) is a warning wherever the validator looks it up.
   const CommandResult appstream =
-      run("appstreamcli validate --pedantic --no-net " + metainfo.string(), root() / "as.txt");
+      run("appstreamcli validate --pedantic " + metainfo.string(), root() / "as.txt");
   EXPECT_EQ(appstream.exitCode, 0) << appstream.output;
   // Infos and pedantic notes do not fail the validator; they are faults here all the same.
   EXPECT_NE(appstream.output.find("Validation was successful."), std::string::npos)
@@ -194,8 +196,10 @@ TEST_F(InstallTest, ThePackageHoldsTheInstallUnderUsrInSectionGames) {
 
   // Its errors are faults; warnings and infos are left to the packager to weigh.
   const CommandResult lintian =
-      run("lintian --fail-on error " + deb.string(), root() / "lintian.txt");
+      run("lintian --fail-on error --display-info " + deb.string(), root() / "lintian.txt");
   EXPECT_EQ(lintian.exitCode, 0) << lintian.output;
+  // Built as the distribution builds its packages.
+  EXPECT_EQ(lintian.output.find("hardening-no-"), std::string::npos) << lintian.output;
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -506,6 +508,14 @@ std::string garbage(std::size_t size) {
   return bytes;
 }
 
+// The lines of a file's text as getline gives them (each keeps its CR).
+std::vector<std::string> hiscoreLinesOf(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 std::string firstLines(const std::string& text, int count) {
   std::size_t end = 0;
   for (int line = 0; line < count; ++line) end = text.find('\n', end) + 1;
@@ -519,11 +529,12 @@ TEST_F(WholeGameTest, ADamagedHiscoreFileIsKeptAsBackupAndTheGameGoesOn) {
   struct Case {
     const char* what;
     std::string file;
+    bool othersKept;  // a whole file loses only the place it cannot show
   };
   const std::vector<Case> cases = {
-      {"garbage", garbage(3000)},
-      {"cut after 100 lines", firstLines(stored, 100)},
-      {"a time that is no number", badTime},
+      {"garbage", garbage(3000), false},
+      {"cut after 100 lines", firstLines(stored, 100), false},
+      {"a time that is no number", badTime, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -534,7 +545,16 @@ TEST_F(WholeGameTest, ADamagedHiscoreFileIsKeptAsBackupAndTheGameGoesOn) {
     EXPECT_EQ(readText(save() / "hitliste.bak"), c.file);
     const std::vector<std::string> lines = hiscoreLines();
     ASSERT_EQ(lines.size(), 176u);
-    for (const std::string& line : lines) EXPECT_EQ(line, kEmptyPlaceLine);
+    std::multiset<std::string> expected;
+    for (std::string& line : hiscoreLinesOf(stored)) {
+      if (c.othersKept && line.rfind("\"Anna\",", 0) != 0) expected.insert(line);
+    }
+    std::multiset<std::string> places;
+    for (const std::string& line : lines) {
+      if (line != kEmptyPlaceLine) places.insert(line);
+    }
+    std::erase_if(expected, [](const std::string& line) { return line == kEmptyPlaceLine; });
+    EXPECT_EQ(places, expected);
   }
 }
 
@@ -585,6 +605,51 @@ TEST_F(SaveFailureTest, ASaveFolderThatCannotBeMadeEndsAfterTheDialog) {
   writeText(dir_ / "a-file", "not a folder");
   saveDir_ = dir_ / "a-file" / "save";
   expectTheRetryDialog();
+}
+
+// What an older version, a crash or a hand left in the save folder: none of it stops the save
+// at Esc (the dialog would wait for a key, and the capture after it would be made), and nothing
+// a link leads to is written.
+TEST_F(WholeGameTest, LeftoversInTheSaveFolderDoNotBlockTheSave) {
+  const std::string stored = hiscoreFile(kStoredPlaces);
+  struct Case {
+    const char* what;
+    std::function<void()> leave;
+    bool damaged;
+  };
+  const fs::path outside = dir_ / "outside.txt";
+  const std::vector<Case> cases = {
+      {"a folder hitliste.tmp", [&] { fs::create_directories(save() / "hitliste.tmp"); }, false},
+      {"a link hitliste.tmp", [&] { fs::create_symlink(outside, save() / "hitliste.tmp"); }, false},
+      {"hitliste.dat a link to a file beside it",
+       [&] {
+         fs::rename(save() / "hitliste.dat", save() / "mine.dat");
+         fs::create_symlink("mine.dat", save() / "hitliste.dat");
+       },
+       false},
+      {"a link hitliste.bak beside a damaged hitliste.dat",
+       [&] {
+         writeText(save() / "hitliste.dat", firstLines(stored, 100));
+         fs::create_symlink(outside, save() / "hitliste.bak");
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(save());
+    fs::remove_all(dir_ / "caps");
+    writeText(outside, "keep me");
+    writeText(save() / "hitliste.dat", stored);
+    c.leave();
+    ASSERT_EQ(play(toSelection() + "key Esc\nwait 80\nsnap after\nwait 100\n"), 0) << output();
+    EXPECT_FALSE(captured("after")) << "the save dialog came";
+    EXPECT_FALSE(fs::is_symlink(save() / "hitliste.dat"));
+    EXPECT_EQ(hiscoreLines().size(), 176u);
+    EXPECT_EQ(readText(outside), "keep me");
+    if (c.damaged) {
+      EXPECT_EQ(readText(save() / "hitliste.b01"), firstLines(stored, 100));
+    }
+  }
 }
 
 // --- damaged animations -------------------------------------------------------------------

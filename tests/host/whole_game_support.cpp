@@ -1,6 +1,9 @@
 #include "host/whole_game_support.hpp"
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -8,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "host/solving_swaps.hpp"
 #include "main/random.hpp"
@@ -32,6 +36,34 @@ int WholeGameTest::play(const std::string& script, const std::string& options) {
                               (dir_ / "caps").string() + " --save-dir " + save().string() + " > " +
                               (dir_ / "out.txt").string() + " 2>&1";
   const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+pid_t WholeGameTest::start(const std::string& script, const std::string& name) {
+  const fs::path scriptFile = dir_ / (name + ".txt");
+  std::ofstream(scriptFile) << script;
+  const std::string executable = std::string(WTP1_GAME_DIR) + "/wtp1";
+  std::vector<std::string> args = {
+      executable,   "--headless",        "--seed",    std::to_string(kSeed),
+      "--script",   scriptFile.string(), "--capture", (dir_ / (name + "-caps")).string(),
+      "--save-dir", save().string()};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string out = (dir_ / (name + ".out")).string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = -1;
+  const int error = posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return error == 0 ? pid : -1;
+}
+
+int WholeGameTest::finish(pid_t game) {
+  int status = 0;
+  if (game < 0 || ::waitpid(game, &status, 0) != game) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -60,6 +92,15 @@ std::string readText(const fs::path& file) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+bool appears(const fs::path& file, std::chrono::milliseconds within) {
+  const auto end = std::chrono::steady_clock::now() + within;
+  while (!fs::exists(file)) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
 }
 
 void writeText(const fs::path& file, const std::string& text) {

@@ -2,7 +2,9 @@
 // Whole games through the real executable on the headless host: the fixture that runs them, the
 // script pieces that lead through the game's screens, and readers for what a run leaves behind.
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
@@ -26,6 +28,11 @@ class WholeGameTest : public ::testing::Test {
 
   // Runs the game with the script; the exit code, or -1 when it did not exit by itself.
   int play(const std::string& script, const std::string& options = "");
+  // Starts the game with the script without waiting for it, as run NAME: its script, captures
+  // and output are NAME.txt, NAME-caps/ and NAME.out; its save folder is save().
+  pid_t start(const std::string& script, const std::string& name);
+  // Waits for a started game: its exit code, or -1 when it did not exit by itself.
+  static int finish(pid_t game);
   std::vector<std::string> hiscoreLines() const;
   std::string output() const;
   bool captured(const std::string& name) const;
@@ -42,6 +49,8 @@ class WholeGameTest : public ::testing::Test {
 };
 
 std::string readText(const std::filesystem::path& file);
+// Whether the file is there within the time.
+bool appears(const std::filesystem::path& file, std::chrono::milliseconds within);
 void writeText(const std::filesystem::path& file, const std::string& text);
 
 // A hiscore file of 176 lines: the numbered lines (1..176) as given, every other an empty place.

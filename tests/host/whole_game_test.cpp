@@ -1,7 +1,11 @@
 // Whole games through the real executable on the headless host: from the opening sequence to the
 // exit, with the files left behind checked.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -194,6 +198,72 @@ TEST_F(WholeGameTest, ErrorScreensEndWithCodeOne) {
     EXPECT_EQ(lines[11].substr(29, std::string(c.number).size()), c.number) << lines[11];
     EXPECT_FALSE(fs::exists(dir_ / "save" / "hitliste.dat"));
   }
+}
+
+// A solved game of variant A with 9 pieces up to its list, with NAME entered: the place is taken.
+std::string toTheListWith(const std::string& name) {
+  return toA9Game() + solveVariantA() + "wait 20\nkey Enter\nwait 60\ntype " + name +
+         "\nwait 3\nkey Enter\nwait 30\n";
+}
+
+bool holdsPlaceOf(const std::vector<std::string>& lines, const std::string& name) {
+  return std::any_of(lines.begin() + 8, lines.begin() + 16, [&name](const std::string& line) {
+    return line.rfind("\"" + name + "\",", 0) == 0;
+  });
+}
+
+// The place is saved as soon as the name is entered: a kill while the list shows keeps it, on
+// the first visit (no hiscore file yet) and on a later one (a file with a place of its own).
+TEST_F(WholeGameTest, APlaceWonSurvivesAKillWhileTheListShows) {
+  for (const bool later : {false, true}) {
+    SCOPED_TRACE(later ? "a later visit" : "the first visit");
+    fs::remove_all(save());
+    if (later) writeText(save() / "hitliste.dat", hiscoreFile({{97, {"Anna", 75}}}));
+    const std::string name = later ? "laterKill" : "firstKill";
+    const pid_t game = start(toTheListWith("Kim") + "snap list\nwait 2000000\n", name);
+    ASSERT_GT(game, 0);
+    const bool listed = appears(dir_ / (name + "-caps") / "list.png", std::chrono::seconds(60));
+    ::kill(game, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(game, &status, 0), game);
+    ASSERT_TRUE(listed) << readText(dir_ / (name + ".out"));
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the game ended before it was killed";
+    const std::vector<std::string> lines = hiscoreLines();
+    ASSERT_EQ(lines.size(), 176u);
+    EXPECT_EQ(lines[8].rfind("\"Kim\",", 0), 0u) << lines[8];
+    if (later) {
+      EXPECT_EQ(lines[96], "\"Anna\",75\r");
+    }
+  }
+}
+
+// Two games on one save folder, each winning a place in the same list and saving at the same
+// moments (after the name entry and on the way out): both places are kept, whichever game saves
+// first, and neither file is left damaged.
+TEST_F(WholeGameTest, TwoGamesSavingAtOnceIntoOneFolderLoseNoPlace) {
+  constexpr int kTries = 15;
+  int lost = 0;
+  for (int t = 0; t < kTries; ++t) {
+    SCOPED_TRACE("try " + std::to_string(t + 1));
+    fs::remove_all(save());
+    const std::string leave = "key Space\nwait 60\nkey Esc\nwait 200\n";
+    const pid_t anna = start(toTheListWith("Anna") + leave, "anna");
+    const pid_t bert = start(toTheListWith("Bert") + leave, "bert");
+    EXPECT_EQ(finish(anna), 0) << readText(dir_ / "anna.out");
+    EXPECT_EQ(finish(bert), 0) << readText(dir_ / "bert.out");
+    const std::vector<std::string> lines = hiscoreLines();
+    EXPECT_EQ(lines.size(), 176u);
+    if (lines.size() != 176u) {
+      lost += 2;
+      continue;
+    }
+    const int kept = int{holdsPlaceOf(lines, "Anna")} + int{holdsPlaceOf(lines, "Bert")};
+    lost += 2 - kept;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), kEmptyPlaceLine), 174);
+    const std::string extra = readText(save() / "hitlb48.dat");
+    EXPECT_EQ(std::count(extra.begin(), extra.end(), '\n'), 8);
+  }
+  EXPECT_EQ(lost, 0) << "places lost in " << kTries << " tries";
 }
 
 }  // namespace

@@ -11,7 +11,15 @@ set -euo pipefail
 game=$1
 solving_swaps=$2
 fixtures=$3
-[ -d "$fixtures" ] || { echo "SKIPPED: the FLI files made by other programs are not there: $fixtures"; exit 77; }
+# Drive D: holds the FLI files made by other programs where they are; without it the selection
+# shows the game's own animations.
+drive=()
+if [ -d "$fixtures" ]; then
+  drive=(--drive "D=$fixtures")
+  echo "animations: $fixtures"
+else
+  echo "animations: the game's own (no $fixtures)"
+fi
 # The share of a core above which the game counts as busy waiting (one shows about 100 %).
 cpu_limit=${4:-50}
 seed=4711
@@ -37,7 +45,7 @@ start_xvfb || fail "Xvfb did not start"
 
 # The window keeps its placement in the configuration folder: a fresh one, not the user's.
 XDG_CONFIG_HOME="$work/config" SDL_AUDIODRIVER=dummy "$game" --seed "$seed" --scale 2 --save-dir "$work/save" \
-  --drive "D=$fixtures" >"$work/game.log" 2>&1 &
+  "${drive[@]}" >"$work/game.log" 2>&1 &
 game_pid=$!
 window=$(timeout 20 xdotool search --sync --name 'WTP1' | head -n 1)
 [ -n "$window" ] || fail "no window"
@@ -116,7 +124,7 @@ wait_for "the title screen" 60 title_box now
 wait_for "the settled title" 10 settled "$whole"
 cp "$work/now.png" "$work/title.png"
 
-# Selection: puzzle mode, the first animation of D:.
+# Selection: puzzle mode, the first animation of the list.
 not_title() { ! title_box now; }
 press b not_title
 wait_for "the selection" 15 settled "$whole"

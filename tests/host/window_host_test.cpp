@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/scancodes.hpp"
@@ -76,6 +77,77 @@ TEST_F(WindowInputTest, AKeyThatComesDuringAFrameWaitsForTheNextFramesFirstLook)
   const auto key = pc_->keyboard.takeKey();
   ASSERT_TRUE(key);
   EXPECT_EQ(key->scanCode, platform::scan::kDown);
+}
+
+// What a keyboard layout or an input method sends, and the characters the game must get from it:
+// every character once, from the text where there is one, the other keys from the scan code.
+TEST_F(WindowInputTest, EveryCharacterArrivesOnceWhetherWithAKeyOrAlone) {
+  struct Step {
+    Uint32 type;  // SDL_KEYDOWN, SDL_KEYUP or SDL_TEXTINPUT
+    SDL_Scancode code = SDL_SCANCODE_UNKNOWN;
+    SDL_Keycode sym = SDLK_UNKNOWN;
+    Uint16 mod = KMOD_NONE;
+    const char* text = "";
+  };
+  const auto down = [](SDL_Scancode code, SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
+    return Step{SDL_KEYDOWN, code, sym, mod};
+  };
+  const auto up = [](SDL_Scancode code) { return Step{SDL_KEYUP, code}; };
+  const auto text = [](const char* utf8) {
+    return Step{SDL_TEXTINPUT, SDL_SCANCODE_UNKNOWN, SDLK_UNKNOWN, KMOD_NONE, utf8};
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    std::string typed;  // code page 437
+  };
+  const Case cases[] = {
+      {"a letter with its text", {down(SDL_SCANCODE_A, 'a'), text("a"), up(SDL_SCANCODE_A)}, "a"},
+      {"text alone (an input method, an on-screen keyboard)", {text("J\xC3\xBCrgen")}, "J\x81rgen"},
+      {"the German \xC3\xBC key",
+       {down(SDL_SCANCODE_LEFTBRACKET, 0xFC), text("\xC3\xBC"), up(SDL_SCANCODE_LEFTBRACKET)},
+       "\x81"},
+      {"the German \xC3\x9F key",
+       {down(SDL_SCANCODE_MINUS, 0xDF), text("\xC3\x9F"), up(SDL_SCANCODE_MINUS)},
+       "\xE1"},
+      {"AltGr+Q on a German keyboard",
+       {down(SDL_SCANCODE_RALT, SDLK_RALT, KMOD_RALT), down(SDL_SCANCODE_Q, 'q', KMOD_RALT),
+        text("@"), up(SDL_SCANCODE_Q), up(SDL_SCANCODE_RALT)},
+       "@"},
+      {"a dead key, then the letter it goes on",
+       {down(SDL_SCANCODE_GRAVE, SDLK_UNKNOWN), up(SDL_SCANCODE_GRAVE), down(SDL_SCANCODE_A, 'a'),
+        text("\xC3\xA2"), up(SDL_SCANCODE_A)},
+       "\x83"},
+      {"the French \xC3\xA9 key",
+       {down(SDL_SCANCODE_2, '2'), text("\xC3\xA9"), up(SDL_SCANCODE_2)},
+       "\x82"},
+      {"a character code page 437 lacks", {down(SDL_SCANCODE_E, 'e'), text("\xE2\x82\xAC")}, ""},
+      {"Enter and Backspace from the scan code",
+       {down(SDL_SCANCODE_RETURN, SDLK_RETURN), up(SDL_SCANCODE_RETURN),
+        down(SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE), up(SDL_SCANCODE_BACKSPACE)},
+       "\r\b"},
+  };
+  int tick = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const Step& step : c.steps) {
+      SDL_Event event{};
+      event.type = step.type;
+      if (step.type == SDL_TEXTINPUT) {
+        SDL_strlcpy(event.text.text, step.text, sizeof event.text.text);
+      } else {
+        event.key.state = step.type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.scancode = step.code;
+        event.key.keysym.sym = step.sym;
+        event.key.keysym.mod = step.mod;
+      }
+      push(event);
+    }
+    runToTick(++tick);
+    std::string typed;
+    while (const auto key = pc_->keyboard.takeKey()) typed += static_cast<char>(key->character);
+    EXPECT_EQ(typed, c.typed);
+  }
 }
 
 // The game reads the buttons' state once a frame: each press and release must last a tick.

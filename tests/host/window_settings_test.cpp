@@ -17,6 +17,7 @@
 
 #include "host/whole_game_support.hpp"
 #include "host/window_host.hpp"
+#include "platform/echoed_text.hpp"
 #include "support/temp_folder.hpp"
 
 namespace wtp1::host {
@@ -148,12 +149,18 @@ TEST_F(WindowSettingsFile, TheSaveWritesThroughNoLinkBesideTheFile) {
 
 TEST_F(WindowSettingsFile, ADamagedFileIsIgnoredWithOneLine) {
   const std::string tooLong(5000, '#');
-  for (const std::string& text : {std::string("size 960 720\nfullscreen maybe\n"),
-                                  std::string("\x89PNG\r\n\x1a\n"), tooLong + "\n"}) {
+  // A line that would retitle and clear the terminal if it were echoed as it is.
+  const std::string escapes = "\x1B]0;owned\x07\x1B[2J";
+  for (const std::string& text :
+       {std::string("size 960 720\nfullscreen maybe\n"), std::string("\x89PNG\r\n\x1a\n"),
+        tooLong + "\n", "size 960 720\n" + escapes + "\n"}) {
     write(text);
     EXPECT_EQ(load(), std::nullopt) << text.substr(0, 30);
     EXPECT_EQ(warningLines(), 1) << warnings_.str();
-    EXPECT_NE(warnings_.str().find(file().string()), std::string::npos) << warnings_.str();
+    EXPECT_NE(warnings_.str().find(platform::echoed(file().string())), std::string::npos)
+        << warnings_.str();
+    EXPECT_EQ(warnings_.str().find('\x1B'), std::string::npos) << "a control byte echoed";
+    EXPECT_LT(warnings_.str().size(), 300u) << "echoed whole";
   }
 }
 
@@ -212,6 +219,21 @@ TEST_F(DummyVideo, AWindowOpensWhereItWasUnlessNoDisplayShowsItsTopEdge) {
                                                        static_cast<int>(SDL_WINDOWPOS_CENTERED)};
     EXPECT_EQ(at.x, expected.x);
     EXPECT_EQ(at.y, expected.y);
+  }
+}
+
+TEST_F(DummyVideo, AKeptSizeOpensWithinTheDisplay) {
+  struct Case {
+    int width, height;
+    SDL_Point opened;
+  } cases[] = {{960, 720, {960, 720}},
+               {3840, 2880, {1024, 768}},
+               {16384, 16384, {1024, 768}},
+               {2000, 500, {1024, 500}}};
+  for (const Case& c : cases) {
+    const SDL_Point size = openingSize(WindowPlacement{c.width, c.height, std::nullopt, false});
+    EXPECT_EQ(size.x, c.opened.x) << c.width << "x" << c.height;
+    EXPECT_EQ(size.y, c.opened.y) << c.width << "x" << c.height;
   }
 }
 
@@ -286,7 +308,8 @@ TEST(WindowSettingsRun, ADamagedFileIsReportedOnceAndTheRunsEndReplacesIt) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << readText(err);
   const std::string warnings = readText(err);
   EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 1) << warnings;
-  EXPECT_NE(warnings.find(file.string() + " ignored"), std::string::npos) << warnings;
+  EXPECT_NE(warnings.find(platform::echoed(file.string()) + " ignored"), std::string::npos)
+      << warnings;
   std::string why;
   const auto kept = parseWindowPlacement(readText(file), why);
   ASSERT_TRUE(kept) << why;

@@ -3,10 +3,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <cctype>
+#include <chrono>
 #include <functional>
 #include <optional>
+#include <regex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dos_support.hpp"
@@ -189,6 +196,125 @@ TEST_F(DosOverlayTest, ReadOnlyCopiesInTheSaveFolderShowTheBit) {
   ::chmod((save() / "hitliste.dat").c_str(), 0444);
   EXPECT_EQ(dos().attributes("C:\\HITLISTE.DAT"), attr::Archive | attr::ReadOnly);
   EXPECT_EQ(dosErrorOf([&] { dos().create("C:\\HITLISTE.DAT"); }), 70);
+}
+
+// --- what the save folder holds besides the game's files ------------------------------------
+
+std::string messageOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const DosError& e) {
+    return e.what();
+  }
+  return {};
+}
+
+TEST_F(DosOverlayTest, ARenameReplacesALinkInTheSaveFolderButNotWhatItLeadsTo) {
+  for (const char* target : {"mine.dat", "../../outside.dat", "nowhere"}) {
+    SCOPED_TRACE(target);
+    fs::remove_all(save());
+    tree.file("state/wtp1/mine.dat", "mine");
+    tree.file("outside.dat", "outside");
+    fs::create_symlink(target, save() / "hitliste.dat");
+    writeWhole(dos(), "C:\\NEW.TMP", "new");
+    dos().rename("C:\\NEW.TMP", "C:\\HITLISTE.DAT");
+    EXPECT_FALSE(fs::is_symlink(save() / "hitliste.dat"));
+    EXPECT_EQ(hostContents(save() / "hitliste.dat"), "new");
+    EXPECT_EQ(hostContents(save() / "mine.dat"), "mine");
+    EXPECT_EQ(hostContents(tree.path("outside.dat")), "outside");
+    EXPECT_EQ(hostContents(game("hitliste.dat")), "old");
+  }
+}
+
+TEST_F(DosOverlayTest, AFolderInTheWayOfARenameStaysAndIsNamed) {
+  fs::create_directories(save() / "hitliste.dat");
+  writeWhole(dos(), "C:\\NEW.TMP", "new");
+  const std::string message = messageOf([&] { dos().rename("C:\\NEW.TMP", "C:\\HITLISTE.DAT"); });
+  EXPECT_NE(message.find("DOS error 70"), std::string::npos) << message;
+  EXPECT_NE(message.find("a folder of that name is in the way in the save folder"),
+            std::string::npos)
+      << message;
+  EXPECT_TRUE(fs::is_directory(save() / "hitliste.dat"));
+  EXPECT_EQ(hostContents(save() / "new.tmp"), "new");
+}
+
+TEST_F(DosOverlayTest, RenameNewTakesOnlyANameThatNothingHas) {
+  tree.file("outside.dat", "outside");
+  writeWhole(dos(), "C:\\TAKEN.DAT", "taken");
+  fs::create_symlink("../../outside.dat", save() / "link.dat");
+  fs::create_directories(save() / "folder.dat");
+  writeWhole(dos(), "C:\\NEW.TMP", "new");
+  for (const char* name :
+       {"C:\\TAKEN.DAT", "C:\\LINK.DAT", "C:\\FOLDER.DAT", "C:\\HITLISTE.DAT", "C:\\BLOOP.WAV"}) {
+    EXPECT_EQ(dosErrorOf([&] { dos().renameNew("C:\\NEW.TMP", name); }), 58) << name;
+  }
+  EXPECT_EQ(hostContents(save() / "taken.dat"), "taken");
+  EXPECT_TRUE(fs::is_symlink(save() / "link.dat"));
+  EXPECT_EQ(hostContents(tree.path("outside.dat")), "outside");
+  dos().renameNew("C:\\NEW.TMP", "C:\\FREE.DAT");
+  EXPECT_EQ(hostContents(save() / "free.dat"), "new");
+  EXPECT_FALSE(fs::exists(save() / "new.tmp"));
+}
+
+TEST_F(DosOverlayTest, CreateUniqueGivesEveryFileANameOfItsOwnInTheSaveFolder) {
+  std::set<std::string> names;
+  for (const char* folder : {"", "C:\\", "C:", "C:\\"}) {
+    std::string path;
+    const int h = dos().createUnique(folder, path);
+    dos().write(h, std::array<std::uint8_t, 1>{'x'});
+    dos().close(h);
+    EXPECT_EQ(path.rfind(folder, 0), 0u) << path;
+    const std::string name = path.substr(path.find_last_of("\\:") + 1);
+    EXPECT_TRUE(std::regex_match(name, std::regex("[0-9A-F]{8}\\.TMP"))) << path;
+    names.insert(name);
+    std::string host = name;
+    for (char& ch : host) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(hostContents(save() / host), "x") << path;
+    EXPECT_EQ(readWhole(dos(), path), "x");
+  }
+  EXPECT_EQ(names.size(), 4u) << "every file has a name of its own";
+  EXPECT_EQ(std::distance(fs::directory_iterator(tree.path("game")), fs::directory_iterator()), 4)
+      << "the game folder is as it was";
+}
+
+// A save takes the lock of the save folder: another program's save waits until it is let go.
+// The lock is the folder's own: nothing is added to the folder for it.
+TEST_F(DosOverlayTest, ALockOfTheSaveFolderKeepsAnotherWaitingUntilItIsLetGo) {
+  std::vector<std::string> hooks;
+  DosConfig c = config();
+  c.afterLock = [&] { hooks.push_back("locked"); };
+  c.beforeUnlock = [&] { hooks.push_back("unlocking"); };
+  dos_.emplace(std::move(c));
+  Dos other(config());
+  std::atomic<bool> released{false};
+  std::atomic<bool> waited{false};
+  std::thread second;
+  {
+    const FolderLock lock = dos().lockFolderOf("C:\\HITLISTE.DAT");
+    EXPECT_TRUE(fs::is_directory(save())) << "the save folder is made for the lock";
+    second = std::thread([&] {
+      const FolderLock theirs = other.lockFolderOf("HITLISTE.DAT");
+      waited = released.load();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(hooks, (std::vector<std::string>{"locked"}));
+    released = true;
+  }
+  second.join();
+  EXPECT_TRUE(waited) << "the second lock came before the first was let go";
+  EXPECT_EQ(hooks, (std::vector<std::string>{"locked", "unlocking"}));
+  EXPECT_TRUE(fs::is_empty(save()));
+}
+
+TEST_F(DosOverlayTest, AFrontEndThatCannotBringTheFolderUpToDateFailsTheLockAndLetsGo) {
+  DosConfig c = config();
+  c.afterLock = [] { throw DosError(DosErrorCode::DiskMediaError, "the store is not there"); };
+  dos_.emplace(std::move(c));
+  EXPECT_EQ(dosErrorOf([&] { dos().lockFolderOf("C:\\HITLISTE.DAT"); }), 72);
+  Dos other(config());
+  const auto started = std::chrono::steady_clock::now();
+  const FolderLock lock = other.lockFolderOf("C:\\HITLISTE.DAT");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
 }
 
 }  // namespace

@@ -442,6 +442,32 @@ TEST_F(DosTest, LinksAreFollowedBelowTheDrivesFolderOnly) {
   }
 }
 
+// A folder link back onto a folder on its own way would show the tree again inside itself, ten
+// levels deep, and the folder search would go round it: such a folder is not entered. A link
+// to elsewhere in the drive is, also through an absolute host path naming the drive's folder.
+TEST_F(DosTest, AFolderLinkBackOntoItsOwnWayIsNotEntered) {
+  tree.link("d/circle", ".");
+  tree.link("d/list/up", "..");
+  tree.link("d/list/self", tree.path("d/list"));
+  tree.link("d/list/sub/home", tree.path("d/list"));
+  tree.link("d/list/across", tree.path("d/list/sub"));
+  Dos fresh(config());
+  struct Case {
+    const char* folder;
+    int error;  // 0: entered
+  };
+  const Case cases[] = {
+      {"D:\\CIRCLE", 76},          {"D:\\LIST\\UP", 76},    {"D:\\LIST\\SELF", 76},
+      {"D:\\LIST\\SUB\\HOME", 76}, {"D:\\LIST\\ACROSS", 0}, {"D:\\LIST\\SUB", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(dosErrorOf([&] { fresh.changeFolder(c.folder); }), c.error) << c.folder;
+    fresh.changeFolder("D:\\");
+  }
+  EXPECT_EQ(fresh.findFirst("D:\\LIST\\ACROSS\\*.TXT"), "DEEP.TXT");
+  EXPECT_EQ(dosErrorOf([&] { fresh.findFirst("D:\\CIRCLE\\*.*"); }), 76);
+}
+
 TEST_F(DosTest, DosFormOfHostFolders) {
   Dos withNestedDrive([&] {
     DosConfig c = config();

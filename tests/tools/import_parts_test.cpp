@@ -186,16 +186,19 @@ TEST(ImportPalette, TheGamesDrawingColourIsTheMarkColour) {
   const std::vector<Rgb> dark = {{10, 0, 0}, {2, 2, 2}, {30, 30, 30}, {0, 40, 20}};
   const std::vector<Rgb> light = {{50, 50, 50}, {63, 40, 40}, {45, 45, 45}};
   const std::vector<Rgb> mixed = {{63, 63, 63}, {60, 60, 0}, {1, 1, 1}, {20, 20, 20}};
+  // Entry 0 is black in every case: the game paints the set-up page and the border in it.
   const Case cases[] = {
-      {"a dark clip: the darkest first, then the mark", dark, {63, 63, 63}, 1},
-      {"a light clip: the mark first", light, {63, 8, 63}, 0},
+      {"a dark clip", dark, {63, 63, 63}, 1},
+      {"a light clip", light, {63, 8, 63}, 1},
       {"light colours of the clip come after the mark", mixed, {8, 63, 63}, 1},
-      {"no colours at all", {}, {63, 63, 63}, 0},
+      {"no colours at all", {}, {63, 63, 63}, 1},
+      {"a clip with black of its own", {{0, 0, 0}, {40, 40, 40}}, {63, 63, 63}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::uint8_t markIndex = 99;
     const Palette palette = arrangePalette(c.colours, c.mark, markIndex);
+    EXPECT_EQ(palette[0], (Rgb{0, 0, 0}));
     EXPECT_EQ(markIndex, c.markIndex);
     EXPECT_EQ(palette[markIndex], c.mark);
     // The game's own rule, as its player applies it to a colour chunk.
@@ -206,7 +209,9 @@ TEST(ImportPalette, TheGamesDrawingColourIsTheMarkColour) {
     }
   }
   std::uint8_t ignored = 0;
-  EXPECT_THROW(arrangePalette(std::vector<Rgb>(256), {63, 63, 63}, ignored), std::invalid_argument);
+  EXPECT_THROW(arrangePalette(std::vector<Rgb>(255, Rgb{1, 2, 3}), {63, 63, 63}, ignored),
+               std::invalid_argument);
+  EXPECT_NO_THROW(arrangePalette(std::vector<Rgb>(254, Rgb{1, 2, 3}), {63, 63, 63}, ignored));
 }
 
 TEST(ImportPalette, DrawingColourIndexFollowsTheGamesRule) {

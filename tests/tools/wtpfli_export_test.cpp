@@ -72,7 +72,9 @@ class WtpfliExportTest : public ::testing::Test {
   fs::path fli_ = folder_.root() / "BOX.FLI";
 };
 
-TEST_F(WtpfliExportTest, EachFormatShowsOnePassAtTheHeadersSpeed) {
+// One frame a timer tick, 18.2 a second, as the game shows the file whatever its header's
+// speed (5/70 s here).
+TEST_F(WtpfliExportTest, EachFormatShowsOnePassAtTheGamesPace) {
   std::vector<test::RgbPicture> expected;
   for (const IndexedFrame& frame : frames_) expected.push_back(shownAtFourByThree(frame));
   struct Case {
@@ -92,7 +94,7 @@ TEST_F(WtpfliExportTest, EachFormatShowsOnePassAtTheHeadersSpeed) {
         "ffprobe -v error -show_entries frame=best_effort_timestamp_time -of csv=p=0 " +
         out.string());
     const double last = std::stod(times.substr(times.rfind('\n', times.size() - 2) + 1));
-    EXPECT_NEAR(last, 11 / 14.0, 0.02) << times;
+    EXPECT_NEAR(last, 11 * 65'536 / 1'193'182.0, 0.011) << times;
   }
 }
 
@@ -125,19 +127,6 @@ TEST_F(WtpfliExportTest, RefusesWhatItCannotWriteAndKeepsWhatExists) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep");
   for (const auto& entry : fs::directory_iterator(folder_.root())) {
     EXPECT_NE(entry.path().filename().string().front(), '.') << "a temporary file left";
-  }
-}
-
-TEST(WtpfliExportRate, TheHeadersSpeedGivesTheFrameRate) {
-  struct Case {
-    std::uint16_t speed;
-    int num, den;
-  };
-  for (const Case& c :
-       {Case{4, 70, 4}, Case{5, 70, 5}, Case{70, 70, 70}, Case{0, 1'193'182, 65'536}}) {
-    const FrameRate rate = exportFrameRate(c.speed);
-    EXPECT_EQ(rate.num, c.num) << c.speed;
-    EXPECT_EQ(rate.den, c.den) << c.speed;
   }
 }
 

@@ -1,8 +1,14 @@
 // wtpfli import on clips that ffmpeg makes at test time: what the game's player shows against
 // the source as ffmpeg scales it, against the palette route by hand, and the refusals.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -48,6 +54,30 @@ void writeRaw(const fs::path& file, const std::vector<RgbPicture>& pictures) {
   for (const RgbPicture& p : pictures) {
     out.write(reinterpret_cast<const char*>(p.data()), static_cast<std::streamsize>(p.size()));
   }
+}
+
+// A PNG whose header says it is width x height, with a token of picture data after it: the
+// size is all a reader learns before it sets about the picture.
+void writePngHeaderOfSize(const fs::path& file, std::uint32_t width, std::uint32_t height) {
+  const auto crc = [](const std::string& bytes) {
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (const char b : bytes) {
+      c ^= static_cast<std::uint8_t>(b);
+      for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return c ^ 0xFFFFFFFFu;
+  };
+  const auto word = [](std::uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 8), static_cast<char>(v)};
+  };
+  const auto chunk = [&](const std::string& type, const std::string& data) {
+    return word(static_cast<std::uint32_t>(data.size())) + type + data + word(crc(type + data));
+  };
+  std::ofstream out(file, std::ios::binary);
+  out << "\x89PNG\r\n\x1A\n"
+      << chunk("IHDR", word(width) + word(height) + std::string("\x08\x02\x00\x00\x00", 5))
+      << chunk("IDAT", std::string("\x78\x9C\x63\x00\x00\x00\x01\x00\x01", 9)) << chunk("IEND", "");
 }
 
 std::vector<std::uint8_t> fileBytes(const fs::path& file) {
@@ -195,11 +225,13 @@ TEST_F(WtpfliImportTest, ACutGetsAPaletteOfItsOwnAtItsFirstFrameOnly) {
     if (std::ranges::find(types, chunk::kColour) != types.end()) withColours.push_back(i);
   }
   EXPECT_EQ(withColours, (std::vector<std::size_t>{0, static_cast<std::size_t>(ticksIn(1.0))}));
-  // The game draws in a colour of each palette that is not in its picture.
+  // The game draws in a colour of each palette that is not in its picture, and paints the
+  // set-up page and the border in entry 0, black whatever the clip's colours.
   const auto frames = test::indexedThroughPlayer(fli);
   for (const std::size_t first : withColours) {
     const std::uint8_t drawing = drawingColourIndex(frames[first].palette);
     EXPECT_EQ(std::ranges::count(frames[first].pixels, drawing), 0) << first;
+    EXPECT_EQ(frames[first].palette[0], (Rgb{0, 0, 0})) << first;
   }
 }
 
@@ -271,7 +303,11 @@ TEST_F(WtpfliImportTest, BadInputsAreRefusedInOneLineWithNothingLeftBehind) {
   test::runFfmpeg("-f lavfi -i sine=frequency=440 -t 0.5 " + sound.string());
   const fs::path existing = at("EXISTS.FLI");
   std::ofstream(existing) << "keep me";
-  fs::create_directories(at("out"));
+  fs::create_directories(at("out/DIR.FLI"));
+  const fs::path pipe = at("pipe.mp4");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const fs::path huge = at("huge.png");
+  writePngHeaderOfSize(huge, 15000, 15000);
   struct Case {
     const char* what;
     std::vector<std::string> args;
@@ -283,10 +319,16 @@ TEST_F(WtpfliImportTest, BadInputsAreRefusedInOneLineWithNothingLeftBehind) {
       {"a file that is no video", {text.string()}, "out/B.FLI", "cannot read"},
       {"a file without a video stream", {sound.string()}, "out/C.FLI", "no video stream"},
       {"a folder", {at("out").string()}, "out/D.FLI", "a folder"},
+      {"a pipe, which would wait for a writer", {pipe.string()}, "out/G.FLI", "no regular file"},
+      {"a protocol of the libraries, not a file",
+       {"concat:" + clip.string() + "|" + clip.string()},
+       "out/H.FLI",
+       "cannot read"},
+      {"a picture too large to take", {huge.string()}, "out/I.FLI", "larger than"},
       {"a start after the end", {clip.string(), "--start", "5"}, "out/E.FLI", "no video frames"},
       {"a folder that is not there", {clip.string()}, "nowhere/F.FLI", "cannot write"},
       {"an output that exists", {clip.string()}, "EXISTS.FLI", "exists already"},
-      {"an output that is a folder", {clip.string(), "--force"}, "out", "a folder"},
+      {"an output that is a folder", {clip.string(), "--force"}, "out/DIR.FLI", "a folder"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -308,6 +350,116 @@ TEST_F(WtpfliImportTest, BadInputsAreRefusedInOneLineWithNothingLeftBehind) {
   }
 }
 
+// An import that could not keep all of the clip says what it left out, a line each, and still
+// writes the file; one that kept everything says nothing.
+TEST_F(WtpfliImportTest, WhatAnImportCouldNotKeepIsSaid) {
+  const fs::path plain = at("plain.mp4");
+  test::makeClip(plain, "testsrc2=s=64x48:rate=25", 1.0);
+  const fs::path longer = at("long.mp4");
+  test::makeClip(longer, "color=c=navy:s=32x24:rate=5", 63.0);
+  const fs::path whole = at("whole.mp4");
+  test::makeClip(whole, "testsrc2=s=320x240:rate=25", 6.0, "-movflags +faststart");
+  const fs::path cut = at("cut.mp4");  // the frames of its first half, where it says six seconds
+  fs::copy_file(whole, cut);
+  fs::resize_file(cut, fs::file_size(whole) / 2);
+  const fs::path sound = at("sound.mp4");
+  test::runFfmpeg("-f lavfi -i testsrc2=s=64x48:rate=25 -f lavfi -i sine=frequency=440 -t 1 " +
+                  sound.string());
+  const fs::path upright = at("upright.mp4");
+  test::makeClip(upright, "testsrc2=s=48x96:rate=25", 1.0);
+  struct Case {
+    const char* what;
+    fs::path clip;
+    std::vector<std::string> options;
+    std::string said;  // a part of the one line; empty: nothing at all
+  };
+  const Case cases[] = {
+      {"everything kept", plain, {}, ""},
+      {"a clip beyond 60 s", longer, {}, "kept the first 60 s of the 63 s"},
+      {"the same with its length given", longer, {"--length", "62"}, ""},
+      {"a file cut off", cut, {}, "the file is damaged or cut off"},
+      {"a sound track", sound, {}, "the sound is not kept"},
+      {"an upright picture cropped", upright, {}, "--fit pad keeps it whole"},
+      {"the same padded", upright, {"--fit", "pad"}, ""},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path out = at("OUT" + std::to_string(n++) + ".FLI");
+    std::vector<std::string> words = {"import", "--quiet", c.clip.string(), out.string()};
+    words.insert(words.end(), c.options.begin(), c.options.end());
+    const CommandResult result = wtpfli(words);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(fs::exists(out));
+    if (c.said.empty()) {
+      EXPECT_EQ(result.err, "");
+    } else {
+      EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+      EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
+    }
+  }
+}
+
+// The hidden temporary files beside an output, by name.
+std::vector<std::string> temporariesOf(const fs::path& target) {
+  std::vector<std::string> names;
+  const std::string prefix = "." + target.filename().string() + ".";
+  for (const auto& entry : fs::directory_iterator(target.parent_path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) == 0) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// An import or export ended by a signal takes its temporary file with it.
+TEST_F(WtpfliImportTest, AnInterruptedImportLeavesNoPartialFile) {
+  const fs::path clip = at("long.mp4");
+  test::makeClip(clip, "testsrc2=s=320x240:rate=25", 40.0, "-preset ultrafast");
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    const fs::path target = at("LONG.FLI");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const std::string tool = std::string(WTP1_TOOLS_DIR) + "/wtpfli";
+      ::execl(tool.c_str(), tool.c_str(), "import", "--quiet", clip.c_str(), target.c_str(),
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // Once the output is being written.
+    for (int i = 0; i < 2000 && temporariesOf(target).empty(); ++i) ::usleep(5'000);
+    ASSERT_FALSE(temporariesOf(target).empty()) << "the import never began to write";
+    ::kill(child, signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_EQ(temporariesOf(target), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(target));
+  }
+}
+
+// One that was killed outright leaves its file; the next run for the same output takes it away,
+// but not the file of a run still writing (which holds a lock on it), nor a link.
+TEST_F(WtpfliImportTest, TheNextRunClearsAKilledRunsPartialFileOnly) {
+  const fs::path clip = at("short.mp4");
+  test::makeClip(clip, "testsrc2=s=64x48:rate=25", 0.3);
+  const fs::path target = at("OUT.FLI");
+  std::ofstream(at(".OUT.FLI.k1lled")) << "left by a kill -9";
+  std::ofstream(at(".OUT.FLI.wr1tng")) << "still being written";
+  const int writing = ::open(at(".OUT.FLI.wr1tng").c_str(), O_RDONLY);
+  ASSERT_GE(writing, 0);
+  ASSERT_EQ(::flock(writing, LOCK_EX), 0);
+  std::ofstream(at("keep.txt")) << "keep me";
+  fs::create_symlink(at("keep.txt"), at(".OUT.FLI.l1nked"));
+  std::ofstream(at(".OUT.FLI.notours")) << "another name";
+  ASSERT_EQ(wtpfli({"import", "--quiet", clip.string(), target.string()}).status, 0);
+  ::close(writing);
+  EXPECT_EQ(temporariesOf(target),
+            (std::vector<std::string>{".OUT.FLI.l1nked", ".OUT.FLI.notours", ".OUT.FLI.wr1tng"}));
+  EXPECT_TRUE(fs::exists(at("keep.txt")));
+}
+
 TEST(WtpfliImportOptions, BadCommandLinesAreUsageErrors) {
   for (const std::vector<std::string>& words :
        {std::vector<std::string>{"import", "a.mp4"},
@@ -318,7 +470,9 @@ TEST(WtpfliImportOptions, BadCommandLinesAreUsageErrors) {
         {"import", "a.mp4", "B.FLI", "--dither", "2"},
         {"import", "a.mp4", "B.FLI", "--keep", "1.5"},
         {"import", "a.mp4", "B.FLI", "--loud"},
-        {"import", "a.mp4", "B.FLI", "--start", "1", "--start", "2"}}) {
+        {"import", "a.mp4", "B.FLI", "--start", "1", "--start", "2"},
+        {"import", "a.mp4", "B.GIF"},
+        {"import", "a.mp4", "B"}}) {
     const CommandResult result = wtpfli(words);
     EXPECT_EQ(result.status, 2) << words.back();
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;

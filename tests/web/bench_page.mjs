@@ -10,7 +10,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { findChromium, launch, serve, treeCpuTicks } from './browser.mjs';
+import { closeBrowser, findChromium, launch, serve, treeCpuTicks } from './browser.mjs';
 import { SEED, installScreens, nativeReference, reachPuzzle, sleep } from './puzzle_play.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -83,8 +83,8 @@ function skip(why) {
     console.log(`  ratio: ${(mean('gameCpu') / mean('plainCpu')).toFixed(2)}x (rounds ` +
       `${Math.min(...ratios).toFixed(2)} to ${Math.max(...ratios).toFixed(2)})`);
   } finally {
-    await game.browser.close();
-    await plain.browser.close();
+    await closeBrowser(game.browser);
+    await closeBrowser(plain.browser);
     server.stop();
     fs.rmSync(work, { recursive: true, force: true });
     for (const dir of [game.userDataDir, plain.userDataDir]) {

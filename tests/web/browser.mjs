@@ -1,24 +1,70 @@
 // Starts Debian's chromium headless for the page tests, and a static server for build-web/.
+// Neither outlives the test: each runs in a process group of its own, killed when node exits
+// however it exits (stopOnSignals turns a signal into an exit), and, through setpriv's parent
+// death signal, also when node itself is killed.
 import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
 
-export function findChromium() {
-  for (const name of ['chromium', 'chromium-browser']) {
-    try {
-      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim() || null;
-    } catch {
-      // not this one
-    }
+function commandPath(name) {
+  try {
+    return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim() || null;
+  } catch {
+    return null;
   }
-  return null;
+}
+
+export function findChromium() {
+  return commandPath('chromium') ?? commandPath('chromium-browser');
+}
+
+// The process groups and temporary folders made here; killed and removed at exit, even by
+// process.exit().
+const groups = new Set();
+const folders = new Set();
+
+function killGroup(pid) {
+  try {
+    process.kill(-pid, 'SIGKILL');
+  } catch {
+    // already gone
+  }
+  groups.delete(pid);
+}
+
+process.on('exit', () => {
+  for (const pid of [...groups]) killGroup(pid);
+  for (const folder of folders) fs.rmSync(folder, { recursive: true, force: true });
+});
+
+function temporaryFolder(prefix) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  folders.add(folder);
+  return folder;
+}
+
+// A signal (ctest's timeout, Ctrl+C, a closed terminal) ends the test through the exit handlers,
+// after saying what the test was doing.
+export function stopOnSignals(describe) {
+  for (const [signal, number] of [['SIGTERM', 15], ['SIGINT', 2], ['SIGHUP', 1]]) {
+    process.on(signal, () => {
+      console.log(`stopped by ${signal} while ${describe()}`);
+      process.exit(128 + number);
+    });
+  }
+}
+
+// The command line that makes a program get SIGKILL when node dies, where setpriv is there.
+function diesWithNode(command, args) {
+  const setpriv = commandPath('setpriv');
+  return setpriv ? [setpriv, ['--pdeathsig', 'KILL', command, ...args]] : [command, args];
 }
 
 // A fresh profile each time: IndexedDB starts empty unless the same profile is reused.
 export async function launch(profileDir) {
-  const userDataDir = profileDir ?? fs.mkdtempSync(path.join(os.tmpdir(), 'wtp1-chromium-'));
+  const userDataDir = profileDir ?? temporaryFolder('wtp1-chromium-');
   const args = [
     '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
@@ -26,33 +72,60 @@ export async function launch(profileDir) {
     '--window-size=1024,800',
   ];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
+  // puppeteer starts what it is given with the arguments after it: a wrapper puts setpriv first.
+  const [command, prefix] = diesWithNode(findChromium(), []);
+  const wrapper = path.join(temporaryFolder('wtp1-launch-'), 'chromium.sh');
+  fs.writeFileSync(wrapper, `#!/bin/sh\nexec ${[command, ...prefix].map((a) => `'${a}'`).join(' ')} "$@"\n`,
+    { mode: 0o755 });
   const browser = await puppeteer.launch({
-    executablePath: findChromium(),
+    executablePath: wrapper,
     headless: true,
     args,
     ignoreDefaultArgs: ['--enable-automation'],
     defaultViewport: { width: 1024, height: 800 },
+    // The exit handler above kills the browser's group; puppeteer's own handlers would keep node
+    // running after SIGTERM.
+    handleSIGINT: false, handleSIGTERM: false, handleSIGHUP: false,
   });
+  groups.add(browser.process().pid);
   return { browser, userDataDir };
 }
 
-// python3's http.server on a free loopback port, as `make serve-web` serves the page.
+// Closes the browser, and kills it when it does not close within a few seconds.
+export async function closeBrowser(browser) {
+  const pid = browser.process()?.pid;
+  const timeout = new Promise((resolve) => setTimeout(resolve, 5000).unref());
+  await Promise.race([browser.close().catch(() => {}), timeout]);
+  if (pid) killGroup(pid);
+}
+
+// python3's http.server on a loopback port it picks itself (no two tests can meet on one), as
+// `make serve-web` serves the page.
 export async function serve(dir) {
-  const port = 20000 + Math.floor(Math.random() * 20000);
-  const server = spawn('python3', ['-m', 'http.server', String(port), '--bind', '127.0.0.1',
-    '--directory', dir], { stdio: 'ignore' });
-  const url = `http://127.0.0.1:${port}`;
-  for (let i = 0; i < 100; ++i) {
-    try {
-      const r = await fetch(url + '/index.html');
-      if (r.ok) return { url, stop: () => server.kill() };
-    } catch {
-      // not up yet
-    }
-    await new Promise((r) => setTimeout(r, 100));
+  const [command, args] = diesWithNode('python3', ['-u', '-m', 'http.server', '0', '--bind',
+    '127.0.0.1', '--directory', dir]);
+  const server = spawn(command, args, { stdio: ['ignore', 'pipe', 'ignore'], detached: true });
+  groups.add(server.pid);
+  const stop = () => killGroup(server.pid);
+  const port = await new Promise((resolve) => {
+    let out = '';
+    const timer = setTimeout(() => resolve(null), 20000);
+    server.stdout.on('data', (chunk) => {
+      out += chunk;
+      const found = /port (\d+)/.exec(out);
+      if (found) {
+        clearTimeout(timer);
+        resolve(Number(found[1]));
+      }
+    });
+    server.on('exit', () => resolve(null));
+  });
+  if (!port) {
+    stop();
+    throw new Error('the page server did not start');
   }
-  server.kill();
-  throw new Error('the page server did not start');
+  server.stdout.resume();
+  return { url: `http://127.0.0.1:${port}`, stop };
 }
 
 // utime + stime of a process and all its descendants, in clock ticks (from /proc).

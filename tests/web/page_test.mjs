@@ -1,13 +1,16 @@
 // The page in a real browser (Debian's chromium, headless), against the page's static server.
 //   node page_test.mjs CASE WEB_DIR NATIVE_BUILD_DIR FIXTURES_DIR
-// CASE: whole-game | real-input | saves-and-drops | failed-store | frame-rate. Exit 0 passed, 1 failed, 77 skipped.
+// FIXTURES_DIR: FLI files made by other programs, for a case that needs them (it skips without).
+// CASE: whole-game | real-input | saves-and-drops | failed-store | loading | play-again |
+//   esc-pointer-locked | own-files | reload-keeps-place | two-tabs | frame-rate. Exit 0 passed,
+//   1 failed, 77 skipped.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { findChromium, launch, serve, treeCpuTicks } from './browser.mjs';
+import { closeBrowser, findChromium, launch, serve, stopOnSignals, treeCpuTicks } from './browser.mjs';
 import { readIndexedPng } from './png.mjs';
 import * as puzzle from './puzzle_play.mjs';
 
@@ -15,12 +18,25 @@ const SKIP = 77;
 const SEED = 4711;
 const [caseName, webDir, nativeDir, fixturesDir] = process.argv.slice(2);
 
+// Thrown by a case that cannot run here; the main part cleans up and exits with SKIP.
+class Skip extends Error {}
 function skip(why) {
-  console.log(`SKIPPED: ${why}`);
-  process.exit(SKIP);
+  throw new Skip(why);
+}
+
+// What the test does now, with the seconds since its start: the log of a failed run shows how
+// far it came, and a stop from outside (ctest's timeout) says where it was.
+const testStarted = Date.now();
+let currentStep = 'starting';
+function step(what) {
+  currentStep = what;
+  console.log(`[${((Date.now() - testStarted) / 1000).toFixed(1)} s] ${what}`);
 }
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'wtp1-page-'));
+process.on('exit', () => {
+  if (!process.env.WTP1_KEEP_TEST_FILES) fs.rmSync(work, { recursive: true, force: true });
+});
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // --- scripts, as the native whole-game tests lay them out -------------------------------------
@@ -77,8 +93,13 @@ async function openPage(browser, url, beforeLoad) {
 // Plays a script in the page's test hook to its end; the snaps and the exit code.
 async function runInPage(browser, server, script, beforeLoad) {
   const page = await openPage(browser, pageUrl(server, scriptQuery(script)), beforeLoad);
-  await page.waitForFunction(() => window.wtp1 && window.wtp1.exitCode !== null,
-    { timeout: 120000, polling: 200 });
+  try {
+    await page.waitForFunction(() => window.wtp1 && window.wtp1.exitCode !== null,
+      { timeout: 120000, polling: 200 });
+  } catch {
+    const snaps = await page.evaluate(() => Object.keys(window.wtp1?.snaps ?? {}).join(' '));
+    throw new Error(`the page's script did not end within 120 s (snaps so far: ${snaps || 'none'})`);
+  }
   const result = await page.evaluate(() => ({
     exitCode: wtp1.exitCode,
     message: wtp1.message,
@@ -134,14 +155,18 @@ async function wholeGame(browser, server) {
   assert.equal(run.hiscores, nativeList, 'the hiscore file differs from the native one');
 }
 
-// The share of the still pixels of a native screen (those equal in its two captures) that the
-// canvas shows in the same colours, computed in the page.
+// The share of the still pixels of a native screen (those equal in all its captures, NAME,
+// NAME2, NAME3, ...) that the canvas shows in the same colours, computed in the page. Where an
+// animation runs, more captures leave fewer of its pixels that only happened to stay.
 async function expectScreen(page, nativeCaps, name) {
-  const a = readIndexedPng(path.join(nativeCaps, name + '.png'));
-  const b = readIndexedPng(path.join(nativeCaps, name + '2.png'));
+  const captures = [readIndexedPng(path.join(nativeCaps, name + '.png'))];
+  for (let n = 2; fs.existsSync(path.join(nativeCaps, `${name}${n}.png`)); ++n) {
+    captures.push(readIndexedPng(path.join(nativeCaps, `${name}${n}.png`)));
+  }
+  const [a] = captures;
   const still = [];
   for (let i = 0; i < a.pixels.length; ++i) {
-    if (a.pixels[i] !== b.pixels[i]) continue;
+    if (captures.some((c) => c.pixels[i] !== a.pixels[i])) continue;
     const p = a.pixels[i] * 3;
     still.push(i, a.palette[p], a.palette[p + 1], a.palette[p + 2]);
   }
@@ -166,16 +191,51 @@ function canvasShare(screen) {
   return same / (still.length / 4);
 }
 
-async function waitForScreen(page, name, timeout, least = 0.97) {
+const shareOf = (screen) => `(${canvasShare})('${screen}')`;
+const percent = (share) => `${(share * 100).toFixed(1)} %`;
+
+// Whether a condition, an expression evaluated in the page, comes true within the time.
+async function holds(page, condition, timeout) {
   try {
-    await page.waitForFunction(`(${canvasShare})('${name}') >= ${least}`, { timeout, polling: 200 });
+    await page.waitForFunction(condition, { timeout, polling: 100 });
     return true;
   } catch {
     return false;
   }
 }
 
-// Keys as a hand types them, held for a moment each.
+// How much of each expected screen the canvas shows now, best first: what a failure saw. The
+// canvas goes into the test folder too (kept with WTP1_KEEP_TEST_FILES).
+async function screenSeen(page) {
+  const shot = path.join(work, `seen-${Date.now() - testStarted}.png`);
+  await (await page.$('#canvas'))?.screenshot({ path: shot }).catch(() => {});
+  console.log(`the canvas: ${shot}`);
+  const shares = await page.evaluate(
+    `Object.keys(window.expected ?? {}).map((name) => [name, (${canvasShare})(name)])`);
+  if (shares.length === 0) return 'no screen to compare with';
+  shares.sort((a, b) => b[1] - a[1]);
+  return 'the canvas shows ' + shares.map(([name, share]) => `'${name}' ${percent(share)}`).join(', ');
+}
+
+async function expectOnPage(page, ok, message) {
+  if (!ok) throw new Error(`${message}: ${await screenSeen(page)}`);
+}
+
+async function waitForScreen(page, name, timeout, least = 0.97) {
+  return holds(page, `${shareOf(name)} >= ${least}`, timeout);
+}
+
+// Waits for a screen, and fails saying what was seen instead.
+async function untilScreen(page, name, timeout = 30000, least = 0.97) {
+  step(`waiting for the screen '${name}'`);
+  if (!(await waitForScreen(page, name, timeout, least))) {
+    throw new Error(`the page did not reach the screen '${name}' within ${timeout / 1000} s: ` +
+      await screenSeen(page));
+  }
+  console.log(`  reached (${percent(await page.evaluate(shareOf(name)))})`);
+}
+
+// Keys as a hand types them, held for a moment each, each once.
 async function typeKeys(page, keys) {
   for (const key of keys) {
     await page.keyboard.press(key, { delay: 90 });
@@ -183,69 +243,153 @@ async function typeKeys(page, keys) {
   }
 }
 
-// A screen may drop keys while it is still being built, as on the PC: type again, up to 3 times.
-async function keysUntil(page, keys, screen) {
-  for (let attempt = 0; attempt < 3; ++attempt) {
-    await typeKeys(page, keys);
-    if (await waitForScreen(page, screen, 6000)) return;
+// A screen that is still being built drops the keys typed meanwhile, as on the PC. A key is
+// typed again only when its effect, the page expression `effect`, has not come within `timeout`:
+// a key that was taken is never typed twice, unless the game takes longer than that to show it.
+async function pressUntil(page, key, effect, what, timeout = 8000) {
+  for (let attempt = 1; attempt <= 3; ++attempt) {
+    await typeKeys(page, [key]);
+    if (await holds(page, effect, timeout)) return;
+    console.log(`${what}: no effect of ${key} within ${timeout / 1000} s (try ${attempt})`);
   }
-  const share = await page.evaluate(`(${canvasShare})('${screen}')`);
-  throw new Error(`the page did not reach the screen '${screen}' (${(share * 100).toFixed(1)} %)`);
+  throw new Error(`${what}: ${key} had no effect after 3 tries; ${await screenSeen(page)}`);
 }
 
-// Real input through the browser's events: from the title to a running puzzle.
+// Types keys on the screen shown (wait for it first), each once, and waits for the screen they
+// lead to. Nothing is typed again: the same keys twice are not the same keys once.
+async function keysUntil(page, keys, screen, timeout = 30000) {
+  await typeKeys(page, keys);
+  await untilScreen(page, screen, timeout);
+}
+
+// A key that leads from the screen `from` (wait for it first) to the screen `to`. It is typed
+// again only while `from` is still shown and `to` has not come for 8 s: a key that was taken
+// must not count twice.
+async function keyLeads(page, key, from, to, timeout = 30000) {
+  step(`${key} on '${from}'`);
+  for (let attempt = 1; attempt <= 3; ++attempt) {
+    await typeKeys(page, [key]);
+    if (await waitForScreen(page, to, 8000)) return;
+    if ((await page.evaluate(shareOf(from))) < 0.5) {
+      await untilScreen(page, to, timeout);
+      return;
+    }
+    console.log(`no effect of ${key} on '${from}' within 8 s (try ${attempt})`);
+  }
+  throw new Error(`${key} on '${from}' did not lead to '${to}' after 3 tries; ` +
+    await screenSeen(page));
+}
+
+// A hash of an area of the canvas: x, y, width and height in the game's 320x200 pixels.
+function canvasArea([x, y, width, height]) {
+  const canvas = document.getElementById('canvas');
+  if (canvas.width !== 320) return -1;
+  const rgba = canvas.getContext('2d').getImageData(x, y, width, height).data;
+  let hash = 2166136261;
+  for (let i = 0; i < rgba.length; ++i) hash = Math.imul(hash ^ rgba[i], 16777619);
+  return hash >>> 0;
+}
+const areaOf = (area) => `(${canvasArea})(${JSON.stringify(area)})`;
+
+// Waits until an area stays the same for 0.6 s: a screen or a menu has been drawn whole.
+async function untilSettled(page, area, what, samePairs = 2) {
+  const end = Date.now() + 15000;
+  let last = await page.evaluate(areaOf(area));
+  for (let same = 0; same < samePairs && Date.now() < end;) {
+    await sleep(300);
+    const now = await page.evaluate(areaOf(area));
+    same = now === last ? same + 1 : 0;
+    last = now;
+  }
+  if (Date.now() >= end) throw new Error(`${what} did not settle; ${await screenSeen(page)}`);
+  return last;
+}
+
+// A key whose effect is a change of an area that then stays (a menu, a typed digit). The area
+// settles first: a screen that is still being drawn would change it by itself.
+async function keyChanges(page, key, area, what) {
+  step(`${key} on ${what}`);
+  const before = await untilSettled(page, area, what);
+  await pressUntil(page, key, `${areaOf(area)} !== ${before}`, what);
+  await untilSettled(page, area, `${what} after ${key}`, 1);
+}
+
+// The selection's list, and its bottom line, where P lights up "Puzzle".
+const SELECTION_LIST = [0, 16, 320, 40];
+const SELECTION_MODES = [0, 184, 320, 16];
+// The set-up page's menu column, beside the running preview.
+const SET_UP_MENU = [180, 15, 130, 180];
+// The hiscore list above the name's entry line.
+const HISCORE_LIST = [0, 0, 320, 160];
+
+async function pointerLocked(page) {
+  return holds(page, `document.pointerLockElement?.id === 'canvas'`, 5000);
+}
+
+// Real input through the browser's events: from the title through a game solved with the mouse
+// to the hiscore file, each screen waited for before a key is typed on it.
 async function realInput(browser, server) {
+  step('the native captures');
   const native = runNative('wait 200\nsnap title\nwait 10\nsnap title2\nkey B\nwait 40\nsnap select\n' +
     'wait 10\nsnap select2\nkey P\nwait 3\nkey 1\nwait 3\nkey Enter\nwait 30\nsnap setup\n' +
-    'wait 10\nsnap setup2\n' + nineAndStart + 'wait 10\nsnap play\nwait 20\nsnap play2\n', 'input');
+    'wait 10\nsnap setup2\nwait 7\nsnap setup3\nwait 13\nsnap setup4\n' + nineAndStart +
+    'wait 10\nsnap play\nwait 20\nsnap play2\nwait 7\nsnap play3\n' + solvingClicks() +
+    'wait 20\nsnap solution\nwait 10\nsnap solution2\nwait 7\nsnap solution3\nkey Enter\nwait 60\n' +
+    'snap name\nwait 10\nsnap name2\ntype Jörg\nwait 3\nkey Enter\nwait 30\nsnap list\nwait 10\n' +
+    'snap list2\n', 'input');
   const caps = path.join(native, 'caps');
+  step('the page');
   const page = await openPage(browser, pageUrl(server, `?seed=${SEED}`));
-  for (const screen of ['title', 'select', 'setup', 'play']) await expectScreen(page, caps, screen);
-  await page.waitForFunction(() => wtp1.firstFrameMs !== null, { timeout: 10000 });
+  for (const screen of ['title', 'select', 'setup', 'play', 'solution', 'name', 'list']) {
+    await expectScreen(page, caps, screen);
+  }
+  await page.waitForFunction(() => wtp1.firstFrameMs !== null, { timeout: 20000 });
   console.log(`first frame ${(await page.evaluate(() => wtp1.firstFrameMs)).toFixed(0)} ms ` +
     'after the start of the page');
   // A click on the picture takes the mouse.
   const box = await (await page.$('#canvas')).boundingBox();
   await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
-  await sleep(300);
-  assert.equal(await page.evaluate(() => document.pointerLockElement?.id ?? null), 'canvas',
-    'the click on the canvas took no pointer lock');
-  assert.ok(await waitForScreen(page, 'title', 20000), 'the title did not come');
-  await keysUntil(page, ['b'], 'select');
-  await keysUntil(page, ['p', '1', 'Enter'], 'setup');
-  await keysUntil(page, ['Enter', 'Enter', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter'], 'play');
+  assert.ok(await pointerLocked(page), 'the click on the canvas took no pointer lock');
+  await untilScreen(page, 'title', 90000);
+  await keyLeads(page, 'b', 'title', 'select');
+  await keyChanges(page, 'p', SELECTION_MODES, 'the selection');
+  await keyChanges(page, '1', SELECTION_LIST, 'the selection');
+  await keyLeads(page, 'Enter', 'select', 'setup');
+  // 16 pieces become 18, then 9; down to the start.
+  for (const key of ['Enter', 'Enter', 'ArrowDown', 'ArrowDown', 'ArrowDown']) {
+    await keyChanges(page, key, SET_UP_MENU, 'the set-up page');
+  }
+  await keyLeads(page, 'Enter', 'setup', 'play');
   // A click in the puzzle selects the tile under the pointer: a light frame comes round it.
   const slots = solvingSlots();
   await clickUntil(page, box, slots[0], true);
   const shot = path.join(work, 'page-play.png');
   await (await page.$('#canvas')).screenshot({ path: shot });
-  const share = await page.evaluate(`(${canvasShare})('play')`);
-  console.log(`the canvas shows the puzzle (${(share * 100).toFixed(1)} % of its still pixels, ` +
+  const share = await page.evaluate(shareOf('play'));
+  console.log(`the canvas shows the puzzle (${percent(share)} of its still pixels, ` +
     `slot ${slots[0]} framed); screenshot ${shot}`);
   assert.ok(share >= 0.7, 'the puzzle is no longer shown after the click');
 
   // The button gives full screen (the bar is not shown there); Alt+Enter leaves it, and the game
   // does not take it as Enter.
   // Ctrl+F10 lets the mouse go first: while it is locked, clicks go to the canvas.
+  step('Ctrl+F10, full screen and back');
   await page.keyboard.down('Control');
   await page.keyboard.press('F10');
   await page.keyboard.up('Control');
-  await sleep(300);
-  assert.equal(await page.evaluate(() => document.pointerLockElement), null,
+  assert.ok(await holds(page, 'document.pointerLockElement === null', 5000),
     'Ctrl+F10 did not let the mouse go');
   await page.click('#fullscreen');
-  await sleep(500);
-  assert.equal(await page.evaluate(() => document.fullscreenElement?.id ?? null), 'screen',
+  assert.ok(await holds(page, `document.fullscreenElement?.id === 'screen'`, 5000),
     'the button gave no full screen');
   await page.keyboard.down('Alt');
   await page.keyboard.press('Enter');
   await page.keyboard.up('Alt');
-  await sleep(500);
-  assert.equal(await page.evaluate(() => document.fullscreenElement), null,
+  assert.ok(await holds(page, 'document.fullscreenElement === null', 5000),
     'Alt+Enter did not leave full screen');
   // The animation moves on over pixels that were still in the two captures, and a framed tile
   // covers some: a puzzle keeps well over 70 % of them (the set-up page has 17 %).
-  assert.ok(await waitForScreen(page, 'play', 3000, 0.7), 'full screen ended the puzzle');
+  await expectOnPage(page, await waitForScreen(page, 'play', 5000, 0.7), 'full screen ended the puzzle');
 
   // The sound played through Web Audio, started by the first click.
   const audio = await page.evaluate(() => ({
@@ -258,6 +402,7 @@ async function realInput(browser, server) {
 
   // While the puzzle runs: the CPU time of all the browser's processes, as a share of one core.
   // A guard against busy waits (one shows 100 % and more), not a speed figure.
+  step('the CPU time during play');
   const hz = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
   const pid = browser.process().pid;
   const before = treeCpuTicks(pid);
@@ -268,18 +413,31 @@ async function realInput(browser, server) {
   assert.ok(cpu < Number(process.env.WTP1_PAGE_CPU_LIMIT ?? 50), 'the page keeps the CPU busy');
 
   // The rest of the solution, with the mouse taken again (that click is not the game's).
+  step('the solution with the locked mouse');
   await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
-  await sleep(300);
-  assert.equal(await page.evaluate(() => document.pointerLockElement?.id ?? null), 'canvas');
+  assert.ok(await pointerLocked(page), 'the second click on the canvas took no pointer lock');
   // The first of each pair frames its slot, the second swaps and the frame goes.
   for (let i = 1; i < slots.length; ++i) {
     await clickUntil(page, box, slots[i], i % 2 === 0, slots[i - (i % 2)]);
   }
-  await sleep(1500);
+  // The frame that swaps the last tiles still has the grid's marks, and a key typed then is lost.
+  step('waiting for the end picture');
+  await expectOnPage(page, await holds(page, `!(${gridShown})()`, 20000),
+    'the grid did not go after the last swap');
+  await untilScreen(page, 'solution');
   await (await page.$('#canvas')).screenshot({ path: path.join(work, 'page-solved.png') });
-  await page.keyboard.press('Enter', { delay: 90 });
-  await sleep(4000);
+  // The page loses the focus, and Alt goes down before the game's next tick and up after it:
+  // Alt must not stay down for the game, or the Enter below would be Alt+Enter.
+  await page.evaluate(() => {
+    window.dispatchEvent(new FocusEvent('blur'));
+    window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Alt', code: 'AltLeft', altKey: true }));
+  });
+  await sleep(300);
+  await page.evaluate(() => window.dispatchEvent(new KeyboardEvent('keyup', { key: 'Alt', code: 'AltLeft' })));
+  await keyLeads(page, 'Enter', 'solution', 'name');
   // A name with an umlaut, typed as a German keyboard sends it: the key of ';' gives 'ö'.
+  step('the name, with a German keyboard');
+  await untilSettled(page, HISCORE_LIST, 'the name entry');
   const cdp = await page.createCDPSession();
   const keyEvent = (type) => cdp.send('Input.dispatchKeyEvent',
     { type, key: 'ö', code: 'Semicolon', text: type === 'keyDown' ? 'ö' : undefined,
@@ -289,13 +447,16 @@ async function realInput(browser, server) {
   await sleep(90);
   await keyEvent('keyUp');
   await sleep(200);
-  await typeKeys(page, ['r', 'g', 'Enter']);
-  await sleep(2000);
+  await typeKeys(page, ['r', 'g']);
+  // Enter takes the name into the list; typed again on the list it would go on to the selection.
+  await keyChanges(page, 'Enter', HISCORE_LIST, 'the name entry');
+  await untilScreen(page, 'list');
   await (await page.$('#canvas')).screenshot({ path: path.join(work, 'page-list.png') });
   // The list, the selection, and Esc: the program ends the normal way and saves the hiscores.
-  await keysUntil(page, ['Space'], 'select');
-  await typeKeys(page, ['Escape']);
-  await page.waitForFunction(() => wtp1.exitCode !== null, { timeout: 20000 });
+  await keyLeads(page, 'Space', 'list', 'select');
+  step('Esc on the selection');
+  // The mouse is taken: the first Esc only lets it go, a later one ends the program.
+  await pressUntil(page, 'Escape', 'wtp1.exitCode !== null', 'the selection', 20000);
   const expected = [0x22, 0x4a, 0x94, 0x72, 0x67, 0x22, 0x2c];  // "Jörg", in code page 437
   assert.equal(await page.evaluate(() => wtp1.exitCode), 0);
   const lines = Buffer.from(await page.evaluate(() => {
@@ -339,20 +500,29 @@ function slotFramed(slot) {
   return light > 120;
 }
 
+// The 3x3 grid's corner marks, in one colour: the top left corner of the first slot and the
+// four inner corners.
+function gridShown() {
+  const rgba = document.getElementById('canvas').getContext('2d').getImageData(0, 0, 320, 200).data;
+  const colour = (x, y) => Array.from(rgba.subarray((y * 320 + x) * 4, (y * 320 + x) * 4 + 3)).join();
+  const first = colour(4, 10);
+  if (first === '0,0,0') return false;
+  return [[108, 70], [212, 70], [108, 130], [212, 130]].every(([x, y]) => colour(x, y) === first);
+}
+
 // A click that a frame of the game did not take (as on the PC) is made again, up to 3 times,
-// until the slot `watched` (the clicked one unless given) is framed or not as wanted.
+// until the slot `watched` (the clicked one unless given) is framed or not as wanted. As with
+// keys, a click is made again only when its effect has not come for several seconds.
 async function clickUntil(page, box, slot, framed, watched = slot) {
+  step(`a click on slot ${slot}`);
   const check = `(${slotFramed})(${watched}) === ${framed}`;
-  for (let attempt = 0; attempt < 3; ++attempt) {
+  for (let attempt = 1; attempt <= 3; ++attempt) {
     await clickSlotWithTheMouse(page, box, slot);
-    try {
-      await page.waitForFunction(check, { timeout: 2500, polling: 100 });
-      return;
-    } catch {
-      // not taken: again
-    }
+    if (await holds(page, check, 8000)) return;
+    console.log(`slot ${watched} not ${framed ? 'framed' : 'unframed'} within 8 s (try ${attempt})`);
   }
-  throw new Error(`the click on slot ${slot} did not ${framed ? 'frame' : 'unframe'} slot ${watched}`);
+  throw new Error(`the click on slot ${slot} did not ${framed ? 'frame' : 'unframe'} slot ` +
+    `${watched}; ${await screenSeen(page)}`);
 }
 
 async function clickSlotWithTheMouse(page, box, slot) {
@@ -367,10 +537,17 @@ async function clickSlotWithTheMouse(page, box, slot) {
   await sleep(250);
 }
 
+// An animation to drop onto the page: the first of the game's own, which the build makes.
+function gameAnimation() {
+  const folder = path.join(nativeDir, 'game/ANIM');
+  const name = fs.readdirSync(folder).filter((f) => /\.FLI$/i.test(f)).sort()[0];
+  assert.ok(name, `no animation in ${folder}`);
+  return path.join(folder, name);
+}
+
 // Hiscores and the player's own animations survive a reload: they live in IndexedDB.
 async function savesAndDrops(browser, server) {
-  const fixture = path.join(fixturesDir ?? '', 'ANN2.FLI');
-  if (!fs.existsSync(fixture)) skip(`no fixture ${fixture}`);
+  const fixture = gameAnimation();
   const game = toSetUpPage + nineAndStart + solvingClicks() +
     'wait 20\nkey Enter\nwait 60\ntype Tester\nwait 3\nkey Enter\nwait 30\nkey Space\n' +
     'wait 60\nkey Esc\nwait 200\n';
@@ -401,8 +578,10 @@ async function savesAndDrops(browser, server) {
   fs.copyFileSync(fixture, path.join(driveD, 'PICKED.FLI'));
   fs.copyFileSync(fixture, path.join(driveD, 'escape.fli'));
   await (await page.$('#pick')).uploadFile(path.join(driveD, 'PICKED.FLI'));
-  await page.waitForFunction(() => wtp1.readFile('/user/PICKED.FLI') !== null, { timeout: 5000 });
-  await sleep(500);
+  step('the dropped and picked files on D:');
+  await page.waitForFunction(() => Module.FS.readdir('/user').length >= 5, { timeout: 20000 });
+  // Stored before the page goes: the next store waits for those still on their way.
+  assert.equal(await page.evaluate(() => wtp1.syncSaves()), 1, 'D: was not stored');
   assert.deepEqual(await page.evaluate(() => Module.FS.readdir('/user').sort()),
     ['.', '..', 'PICKED.FLI', 'ann2.fli', 'escape.fli'], 'D: holds the FLI files, by plain names');
   assert.equal(await page.evaluate(() => wtp1.readFile('/escape.fli')), null);
@@ -454,15 +633,338 @@ async function failedStore(browser, server) {
   await run.page.close();
 }
 
+
+// --- the page as a program: loading, failed loads, the program's end, Esc, own files ----------
+
+async function notice(page) {
+  return page.evaluate(() => {
+    const box = document.getElementById('notice');
+    return { shown: !box.hidden && box.getBoundingClientRect().height > 0,
+      error: box.classList.contains('error'),
+      text: document.getElementById('notice-text').textContent,
+      again: !document.getElementById('again').hidden };
+  });
+}
+
+// Opens the page with some of its requests answered by `answer(request)` (true: answered).
+async function openIntercepted(browser, url, answer, beforeLoad) {
+  const page = await browser.newPage();
+  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
+  await page.setRequestInterception(true);
+  page.on('request', (request) => {
+    if (!answer(request)) request.continue();
+  });
+  await page.goto(url);
+  return page;
+}
+
+const requestFor = (name) => (request) => new URL(request.url()).pathname.endsWith('/' + name);
+
+// Each way the page can fail to load, and what it says then.
+const LOAD_FAILURES = [
+  { what: 'wtp1.wasm not found', file: 'wtp1.wasm', respond: { status: 404, body: 'gone' },
+    says: /wtp1\.wasm could not be loaded \(HTTP 404\)/ },
+  { what: 'wtp1.wasm no program', file: 'wtp1.wasm', respond: { status: 200, body: '<html>' },
+    says: /wtp1\.wasm could not be loaded \(it is no WebAssembly program/ },
+  { what: 'wtp1.data cut off', file: 'wtp1.data', abort: true,
+    says: /wtp1\.data could not be loaded \(no answer from the server\)/ },
+  { what: 'wtp1.data not found', file: 'wtp1.data', respond: { status: 404, body: 'gone' },
+    says: /wtp1\.data could not be loaded \(HTTP 404\)/ },
+  { what: 'wtp1.js not found', file: 'wtp1.js', respond: { status: 404, body: 'gone' },
+    says: /wtp1\.js could not be loaded/ },
+  { what: 'no WebAssembly', beforeLoad: () => { delete window.WebAssembly; },
+    says: /This browser cannot run WebAssembly/ },
+];
+
+// While the files arrive the page says so; a file that does not arrive is named on the page.
+async function loading(browser, server) {
+  // The data file held back: the notice counts what has come so far.
+  let release;
+  const held = new Promise((r) => { release = r; });
+  const page = await openIntercepted(browser, pageUrl(server), (request) => {
+    if (!requestFor('wtp1.data')(request)) return false;
+    held.then(() => request.continue());
+    return true;
+  });
+  await page.waitForFunction(() => /MB/.test(document.getElementById('notice-text').textContent),
+    { timeout: 10000 });
+  await sleep(500);
+  const waiting = await notice(page);
+  console.log(`while wtp1.data is held: "${waiting.text}"`);
+  assert.ok(waiting.shown && !waiting.error, 'no loading notice while the files arrive');
+  assert.match(waiting.text, /^Loading the game… \d+\.\d MB/);
+  assert.equal(await page.evaluate(() => wtp1.running), false);
+  release();
+  await page.waitForFunction(() => wtp1.running, { timeout: 20000 });
+  await page.waitForFunction(() => document.getElementById('notice').hidden, { timeout: 5000 });
+  await page.close();
+
+  for (const failure of LOAD_FAILURES) {
+    const failing = await openIntercepted(browser, pageUrl(server), (request) => {
+      if (!failure.file || !requestFor(failure.file)(request)) return false;
+      if (failure.abort) request.abort('connectionreset');
+      else request.respond({ contentType: 'application/octet-stream', ...failure.respond });
+      return true;
+    }, failure.beforeLoad);
+    try {
+      await failing.waitForFunction(
+        () => document.getElementById('notice').classList.contains('error'), { timeout: 15000 });
+    } catch {
+      // the check below says what the page shows instead
+    }
+    const said = await notice(failing);
+    console.log(`${failure.what}: "${said.text}"`);
+    assert.ok(said.shown && said.error, `${failure.what}: no error on the page`);
+    assert.match(said.text, failure.says, failure.what);
+    assert.equal(said.again, false, `${failure.what}: "Play again" without a program`);
+    await failing.close();
+  }
+}
+
+// The program's end offers another game without a reload; it starts afresh and sees the
+// hiscores the first one saved, as two native runs on one save folder do.
+async function playAgain(browser, server) {
+  const game = toSetUpPage + nineAndStart + solvingClicks() +
+    'wait 20\nkey Enter\nwait 60\ntype Tester\nwait 3\nkey Enter\nwait 30\nsnap list\nkey Space\n' +
+    'wait 60\nkey Esc\nwait 200\n';
+  runNative(game, 'again');
+  const native = runNative(game, 'again');
+  const first = await runInPage(browser, server, game);
+  const page = first.page;
+  assert.equal(first.exitCode, 0, first.message);
+  const ended = await notice(page);
+  assert.ok(ended.shown && ended.again, 'the end of the program offers no "Play again"');
+  assert.match(ended.text, /The program has ended/);
+
+  // The second run may be over before a poll sees it: the notice's changes are logged.
+  await page.evaluate(() => {
+    wtp1.snaps.fromTheFirstRun = {};
+    window.noticeHidden = [];
+    const box = document.getElementById('notice');
+    new MutationObserver(() => window.noticeHidden.push(box.hidden))
+      .observe(box, { attributes: true, attributeFilter: ['hidden'] });
+  });
+  await page.click('#again');
+  await page.waitForFunction(() => wtp1.runs === 2, { timeout: 5000 });
+  await page.waitForFunction(() => wtp1.exitCode !== null, { timeout: 120000, polling: 200 });
+  const second = await page.evaluate(() => {
+    const list = wtp1.snaps.list;
+    return { exitCode: wtp1.exitCode, names: Object.keys(wtp1.snaps),
+      hiscores: wtp1.readFile('/save/hitliste.dat'), list: list && { width: list.width,
+        height: list.height, pixels: Array.from(list.pixels), palette: Array.from(list.palette) } };
+  });
+  assert.equal(second.exitCode, 0, 'the second run did not end as the first');
+  assert.deepEqual(second.names, ['list'], 'the second run kept the first run\'s snaps');
+  assert.deepEqual(await page.evaluate(() => window.noticeHidden), [true, false],
+    'the notice did not go for the second game and come back at its end');
+  assert.equal((second.hiscores.match(/"Tester"/g) ?? []).length, 2,
+    'the second run did not see the first run\'s hiscore');
+  assert.equal(second.hiscores, fs.readFileSync(path.join(native, 'save/hitliste.dat'), 'utf8'),
+    'the hiscores of two runs differ from those of two native runs');
+  assertSameCaptures(path.join(native, 'caps'), { list: second.list }, ['list']);
+  await page.close();
+}
+
+// Esc while the mouse is taken only gives it back: the game goes on; an Esc without it is the
+// game's and ends the program from the title. The title drops keys now and then, as on the PC,
+// so each Esc is pressed a few times.
+async function escWithPointerLocked(browser, server) {
+  const page = await openPage(browser, pageUrl(server, `?seed=${SEED}`));
+  await page.waitForFunction(() => wtp1.running && wtp1.frames > 0, { timeout: 20000 });
+  await sleep(3000);
+  const box = await (await page.$('#canvas')).boundingBox();
+  for (let attempt = 0; attempt < 3; ++attempt) {
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    await page.waitForFunction(() => document.pointerLockElement?.id === 'canvas', { timeout: 5000 });
+    await page.keyboard.press('Escape', { delay: 90 });
+    await page.waitForFunction(() => document.pointerLockElement === null, { timeout: 5000 });
+    await sleep(1500);
+    assert.equal(await page.evaluate(() => wtp1.exitCode), null,
+      'Esc with the mouse taken reached the game and ended it');
+  }
+  for (let attempt = 0; attempt < 3; ++attempt) {
+    await page.keyboard.press('Escape', { delay: 90 });
+    try {
+      await page.waitForFunction(() => wtp1.exitCode !== null, { timeout: 4000 });
+      break;
+    } catch {
+      // dropped: again
+    }
+  }
+  assert.equal(await page.evaluate(() => wtp1.exitCode), 0, 'Esc without the mouse taken did not end');
+  await page.close();
+}
+
+// Each dropped file is kept under the name the DOS layer shows, or named with the reason; a file
+// too large or unreadable does not lose the good ones beside it.
+const OWN_FILES = [
+  { name: 'Äpfel.fli', shows: 'ÄPFEL.FLI' },
+  { name: 'über.FLI', shows: 'ÜBER.FLI' },
+  { name: 'longername.fli', shows: 'LONGER~1.FLI' },
+  { name: 'my animation.fli', shows: 'MYANIM~1.FLI' },
+  { name: 'folder/ann2.fli', kept: 'ann2.fli', shows: 'ANN2.FLI' },
+  { name: 'notes.txt', refused: 'not an FLI file' },
+  { name: 'tab\there.fli', refused: 'control characters in the name' },
+  { name: '..', refused: 'not a file name' },
+  { name: '.hidden.fli', refused: 'DOS would not show this name' },
+  { name: 'huge.fli', size: 2.5e9, refused: 'larger than 256 MB' },
+  { name: 'unreadable.fli', unreadable: true, refused: 'the browser could not read it (NotReadableError)' },
+];
+
+async function ownFiles(browser, server) {
+  const fixture = path.join(fixturesDir ?? '', 'ANN2.FLI');
+  if (!fs.existsSync(fixture)) skip(`no fixture ${fixture}`);
+  const page = await openPage(browser, pageUrl(server));
+  await page.waitForFunction(() => wtp1.running, { timeout: 20000 });
+  await page.evaluate((data, files) => {
+    const raw = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+    const transfer = new DataTransfer();
+    for (const f of files) transfer.items.add(new File([raw], f.name));
+    // A file the browser cannot hand over, as a drop of 2.5 GB or a file gone meanwhile.
+    const dropped = Array.from(transfer.files).map((file, i) => {
+      const f = files[i];
+      if (f.size) Object.defineProperty(file, 'size', { value: f.size });
+      if (f.size || f.unreadable) {
+        file.arrayBuffer = () => Promise.reject(new DOMException('unreadable', 'NotReadableError'));
+      }
+      return file;
+    });
+    const drop = new DragEvent('drop', { bubbles: true, cancelable: true });
+    Object.defineProperty(drop, 'dataTransfer', { value: { files: dropped } });
+    document.getElementById('canvas').dispatchEvent(drop);
+  }, fs.readFileSync(fixture).toString('base64'), OWN_FILES);
+  await page.waitForFunction(() => wtp1.lastFiles !== undefined, { timeout: 10000 });
+  const status = await page.evaluate(() => document.getElementById('status').textContent);
+  console.log(`status: ${status}`);
+  const files = await page.evaluate(() => Module.FS.readdir('/user').filter((n) => !n.startsWith('.')));
+  const kept = OWN_FILES.filter((f) => f.shows);
+  assert.deepEqual(files.sort(), kept.map((f) => f.kept ?? f.name).sort(), 'the files on D:');
+  for (const f of kept) assert.ok(status.includes(f.shows), `the status does not show ${f.shows}`);
+  const printable = (name) => name.replace(/[\u0000-\u001f]/g, '?');
+  for (const f of OWN_FILES.filter((g) => g.refused)) {
+    assert.ok(status.includes(`${printable(f.name)} (${f.refused}`),
+      `the status does not say why ${JSON.stringify(f.name)} was not taken`);
+  }
+  // What the status names is what the game lists: S finds D: with these names.
+  await page.reload();
+  await page.waitForFunction(() => wtp1.running, { timeout: 20000 });
+  assert.deepEqual((await page.evaluate(() => Module.FS.readdir('/user'))).filter((n) => !n.startsWith('.')).sort(),
+    files.sort(), 'the kept files did not survive the reload');
+  await page.close();
+}
+
+// --- saves that outlast the tab ----------------------------------------------------------------
+
+// A won game up to its list, the place taken under NAME, then `after`; `playing` comes before
+// the solving moves (a wait there takes time, as the animation plays).
+function winScript(name, after, playing = '') {
+  return toSetUpPage + nineAndStart + playing + solvingClicks() +
+    `wait 20\nkey Enter\nwait 60\ntype ${name}\nwait 3\nkey Enter\nwait 30\nsnap list\n` + after;
+}
+const STAY_AT_THE_LIST = 'wait 2000000\n';
+
+async function waitForSnap(page, name) {
+  await page.waitForFunction((n) => window.wtp1 && (wtp1.snaps[n] || wtp1.exitCode !== null),
+    { timeout: 120000, polling: 100 }, name);
+  const { exitCode, message, snapped } = await page.evaluate((n) => ({
+    exitCode: wtp1.exitCode, message: wtp1.message, snapped: Boolean(wtp1.snaps[n]),
+  }), name);
+  assert.ok(snapped, `no snap '${name}': ${message}`);
+  return exitCode;
+}
+
+// The page as a new visit finds it: the hiscore file and the files of D:.
+async function visit(page, server) {
+  await page.bringToFront();  // a tab behind others runs its timers slowly
+  await page.goto(pageUrl(server));
+  await page.waitForFunction(() => window.wtp1 && wtp1.running, { timeout: 10000 });
+  return page.evaluate(() => ({
+    hiscores: wtp1.readFile('/save/hitliste.dat') ?? '',
+    user: Module.FS.readdir('/user').filter((n) => n !== '.' && n !== '..'),
+  }));
+}
+
+function assertPlaces(hiscores, names, when) {
+  for (const name of names) {
+    assert.match(hiscores, new RegExp(`(^|\r\n)"${name}",\\d+\r\n`),
+      `${when}: no place of ${name}`);
+  }
+  assert.equal(hiscores.split('\r\n').length, 177, `${when}: not 176 lines`);
+}
+
+// A place won is kept when the page is reloaded while its list shows, without Esc: on the first
+// visit and on a later one, when IndexedDB already holds a hiscore file to replace.
+async function reloadKeepsPlace(browser, server) {
+  const won = [];
+  for (const name of ['Kim', 'Lea']) {
+    const script = winScript(name, STAY_AT_THE_LIST);
+    const page = await openPage(browser, pageUrl(server, scriptQuery(script)));
+    assert.equal(await waitForSnap(page, 'list'), null, 'the program ended before the reload');
+    won.push(name);
+    const after = await visit(page, server);
+    assertPlaces(after.hiscores, won, won.length === 1 ? 'the first visit' : 'a later visit');
+    await page.close();
+  }
+}
+
+// Two tabs win a place each from the same empty list, and a third adds a file to D: meanwhile;
+// the first then leaves with Esc, the second is reloaded at its list, and a fourth, at its title
+// since before all that, leaves with Esc last. Every place and the file are kept: a save merges
+// into what other tabs stored, and stores the save folder only, never D: from a stale copy.
+async function twoTabs(browser, server) {
+  const title = runNative('wait 200\nsnap title\nwait 10\nsnap title2\n', 'tabs-title');
+  const last = await openPage(browser, pageUrl(server, `?seed=${SEED}`));
+  const files = await openPage(browser, pageUrl(server));
+  for (const tab of [last, files]) {
+    await tab.waitForFunction(() => window.wtp1 && wtp1.running, { timeout: 30000 });
+  }
+  const tabs = await Promise.all([
+    winScript('Kim', 'key Space\nwait 60\nkey Esc\nwait 200\n', 'wait 2000\n'),
+    winScript('Lea', STAY_AT_THE_LIST, 'wait 2000\n'),
+  ].map((script) => openPage(browser, pageUrl(server, scriptQuery(script)))));
+  for (const tab of tabs) {
+    await tab.waitForFunction(() => window.wtp1 && wtp1.running, { timeout: 30000 });
+  }
+  assert.equal(await files.evaluate(
+    () => wtp1.addFiles([new File([new Uint8Array(64)], 'MINE.FLI')])), 1);
+  await files.close();
+  for (const tab of tabs) {
+    assert.equal(await tab.evaluate(() => wtp1.snaps.list === undefined), true,
+      'a tab had won before the file was added: its copy of D: was not stale');
+  }
+  // A tab behind others runs its timers slowly: each is brought to the front to be waited for.
+  await tabs[0].bringToFront();
+  await waitForSnap(tabs[0], 'list');
+  await tabs[0].waitForFunction(() => wtp1.exitCode !== null, { timeout: 60000 });
+  assert.equal(await tabs[0].evaluate(() => wtp1.exitCode), 0);
+  await tabs[1].bringToFront();
+  assert.equal(await waitForSnap(tabs[1], 'list'), null, 'the second tab ended before the reload');
+
+  await last.bringToFront();
+  await expectScreen(last, path.join(title, 'caps'), 'title');
+  assert.ok(await waitForScreen(last, 'title', 30000), 'the last tab shows no title');
+  await typeKeys(last, ['Escape']);
+  await last.waitForFunction(() => wtp1.exitCode !== null, { timeout: 20000 });
+  assert.equal(await last.evaluate(() => wtp1.exitCode), 0);
+
+  const after = await visit(tabs[1], server);
+  assert.deepEqual(after.user, ['MINE.FLI'], 'the file another tab added to D:');
+  assertPlaces(after.hiscores, ['Kim', 'Lea'], 'after the tabs');
+  for (const tab of [last, ...tabs]) await tab.close();
+}
+
 // A real puzzle at the game's own pace, reached and solved with the browser's key events: the
 // canvas changes picture at least 17 times a second (the game's frame is a timer tick, 18.2 a
 // second), keys typed 80 ms apart are all taken, and the zoom after the solve takes at most
 // 1.5 times as long as the native game's.
 async function frameRate(browser, server) {
+  step('the native game on the way to the puzzle and through its solve');
   const native = puzzle.nativeReference(nativeDir, work);
+  step('the page from the title to the puzzle');
   const page = await openPage(browser, pageUrl(server, `?seed=${puzzle.SEED}`), puzzle.watchCanvas);
   await puzzle.installScreens(page, native.screens);
   await puzzle.reachPuzzle(page);
+  step('counting the pictures of the puzzle');
   const seconds = 6;
   const sound = () => page.evaluate(() => ({ at: performance.now(), state: wtp1.audio.context?.state,
     pulled: wtp1.audio.pulled, starved: wtp1.audio.starved }));
@@ -483,6 +985,7 @@ async function frameRate(browser, server) {
   // The solution with the arrow keys and Enter, a key every 80 ms (held 40 ms), as a quick hand
   // types: one lost key leaves the puzzle unsolved. The solved picture is the animation whole,
   // with the clock.
+  step('solving the puzzle with keys');
   const keys = puzzle.solvingKeys(nativeDir);
   const typedFrom = await page.evaluate(() => window.canvasWatch.keys.length);
   await puzzle.typeKeys(page, keys, { holdMs: 40, gapMs: 40 });
@@ -498,6 +1001,7 @@ async function frameRate(browser, server) {
 
   // Enter on the solved picture starts the zoom; it has ended when only the 10 rows under it
   // are still coloured.
+  step('the zoom after the solve');
   await sleep(1000);
   await page.keyboard.press('Enter', { delay: 50 });
   await sleep(5000);
@@ -515,30 +1019,40 @@ async function frameRate(browser, server) {
 }
 
 (async () => {
-  if (!findChromium()) skip('no chromium on PATH');
-  if (!fs.existsSync(path.join(webDir, 'wtp1.wasm'))) skip(`no page built in ${webDir} (make web)`);
+  stopOnSignals(() => currentStep);
   const cases = { 'whole-game': wholeGame, 'real-input': realInput, 'saves-and-drops': savesAndDrops,
-    'failed-store': failedStore, 'frame-rate': frameRate };
+    'failed-store': failedStore, loading, 'play-again': playAgain,
+    'esc-pointer-locked': escWithPointerLocked, 'own-files': ownFiles,
+    'reload-keeps-place': reloadKeepsPlace, 'two-tabs': twoTabs, 'frame-rate': frameRate };
   const body = cases[caseName];
   if (!body) {
     console.error(`unknown case '${caseName}'`);
     process.exit(2);
   }
-  const server = await serve(webDir);
-  const { browser } = await launch();
-  let failed = false;
+  let status = 0;
+  let browser = null;
+  let server = null;
   try {
+    if (!findChromium()) skip('no chromium on PATH');
+    if (!fs.existsSync(path.join(webDir, 'wtp1.wasm'))) skip(`no page built in ${webDir} (make web)`);
+    server = await serve(webDir);
+    ({ browser } = await launch());
     await body(browser, server);
     console.log(`1 passed, 0 failed: ${caseName}`);
   } catch (e) {
-    failed = true;
-    console.log(e.stack ?? String(e));
-    console.log(`0 passed, 1 failed: ${caseName}`);
+    if (e instanceof Skip) {
+      status = SKIP;
+      console.log(`SKIPPED: ${e.message}`);
+    } else {
+      status = 1;
+      console.log(`while ${currentStep}:`);
+      console.log(e.stack ?? String(e));
+      console.log(`0 passed, 1 failed: ${caseName}`);
+    }
   } finally {
-    await browser.close();
-    server.stop();
-    if (!process.env.WTP1_KEEP_TEST_FILES) fs.rmSync(work, { recursive: true, force: true });
-    else console.log('test files kept in', work);
+    if (browser) await closeBrowser(browser);
+    server?.stop();
+    if (process.env.WTP1_KEEP_TEST_FILES) console.log('test files kept in', work);
   }
-  process.exit(failed ? 1 : 0);
+  process.exit(status);
 })();

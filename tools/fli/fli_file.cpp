@@ -3,13 +3,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/echoed_text.hpp"
 #include "platform/host_file.hpp"
 
 namespace wtp1::fli {
 namespace {
 
 std::runtime_error fileError(const std::filesystem::path& file, const std::string& problem) {
-  return std::runtime_error(file.string() + ": " + problem);
+  return std::runtime_error(platform::echoed(file.string()) + ": " + problem);
 }
 
 }  // namespace

@@ -81,6 +81,9 @@ int runPlatformDemo(platform::Pc& pc) {
     if (const auto key = pc.keyboard.takeKey()) {
       scan = key->scanCode;
       ch = key->character;
+      // Also on stdout, where a test of the keyboard layouts reads every key, not just the last.
+      std::printf("Taste %02X %02X\n", scan, ch);
+      std::fflush(stdout);
       if (ch == 27) return 0;
     }
   }

@@ -3,8 +3,8 @@
 #include <charconv>
 #include <set>
 
-#include "host/message_text.hpp"
 #include "host/options.hpp"
+#include "platform/echoed_text.hpp"
 
 namespace wtp1::soak {
 
@@ -97,7 +97,7 @@ std::variant<CommandLine, std::string> parseCommandLine(std::span<const std::str
       }
       if (auto problem = applyValue(line, arg, args[++i])) return *problem;
     } else {
-      return "unknown option " + host::echoed(arg) + " (see --help)";
+      return "unknown option " + platform::echoed(arg) + " (see --help)";
     }
   }
   return line;

@@ -388,7 +388,7 @@ bool RandomPlayer::distract(const game::Game& game, InputQueue& queue) {
   } else if (r < 0.05) {
     queue.mouseBy(between(-80, 80), between(-80, 80));
   } else if (r < 0.055) {
-    putDown(game, queue);  // in variant A it lets the framed tile go
+    putDown(game, queue);  // in variant A it changes nothing
   } else if (r < 0.06) {
     queue.key(pick(std::vector<KeyStroke>{kEnter, kSpace, letter('H'), letter('P'), kLeft}));
   } else if (r < 0.07) {
@@ -545,10 +545,7 @@ void RandomPlayer::hiscores(ScreenWatch& watch, InputQueue& queue) {
 void RandomPlayer::saveDialog(InputQueue& queue) {
   pause(queue, 10, 40);
   if (chance(0.5)) {
-    queue.call([folder = saveFolder_](platform::Pc&) {
-      std::error_code ec;
-      std::filesystem::remove_all(folder / kSaveBlocker, ec);
-    });
+    queue.call([folder = saveFolder_](platform::Pc&) { clearTheSaveWay(folder); });
     queue.key(letter('N'));
   } else {
     queue.key(chance(0.5) ? kSpace : letter('J'));

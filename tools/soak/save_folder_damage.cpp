@@ -29,7 +29,11 @@ DamageDone damageSaveFolder(const fs::path& folder, Damage kind, std::mt19937_64
     case Damage::none:
       return done;
     case Damage::blockedSave:
-      fs::create_directories(folder / kSaveBlocker);
+      // The owner's write bit is the read-only attribute, which the saves respect.
+      if (!fs::exists(path)) return DamageDone{};
+      fs::permissions(path,
+                      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                      fs::perm_options::remove);
       return done;
     case Damage::cutMain: {
       std::string bytes = readFileBytes(path);
@@ -48,9 +52,13 @@ DamageDone damageSaveFolder(const fs::path& folder, Damage kind, std::mt19937_64
   return done;
 }
 
-bool checkAfterDamage(const fs::path& folder, const DamageDone& done, bool saved) {
+void clearTheSaveWay(const fs::path& folder) {
   std::error_code ec;
-  fs::remove_all(folder / kSaveBlocker, ec);
+  fs::permissions(folder / "hitliste.dat", fs::perms::owner_write, fs::perm_options::add, ec);
+}
+
+bool checkAfterDamage(const fs::path& folder, const DamageDone& done, bool saved) {
+  clearTheSaveWay(folder);
   if (done.kind == Damage::none || done.kind == Damage::blockedSave || !saved) return false;
   const fs::path backup = folder / backupOf(done.file);
   if (!fs::exists(backup) || readFileBytes(backup) != done.bytes) {
@@ -69,7 +77,7 @@ std::string describe(const DamageDone& done) {
     case Damage::noiseExtra:
       return done.file + " overwritten with " + std::to_string(done.bytes.size()) + " random bytes";
     case Damage::blockedSave:
-      return std::string("a folder ") + kSaveBlocker + " in the save's way";
+      return done.file + " made read-only, in the saves' way";
     case Damage::none:
       break;
   }

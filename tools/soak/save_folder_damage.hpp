@@ -1,7 +1,7 @@
 #pragma once
 // Between program starts the soak now and then does to the save folder what a crash or a
-// careless hand does: a hiscore file cut short or overwritten, a folder where the save writes its
-// temporary file. The game must read around it and put things right.
+// careless hand does: a hiscore file cut short or overwritten, or made read-only so that the
+// saves cannot replace it. The game must read around it and put things right.
 #include <filesystem>
 #include <random>
 #include <string>
@@ -16,8 +16,8 @@ struct DamageDone {
   std::string bytes;  // what it holds now
 };
 
-// The name of the folder that stands in the save's way.
-inline constexpr const char* kSaveBlocker = "hitliste.tmp";
+// Undoes what stands in the save's way (blockedSave), as a player answering the save dialog would.
+void clearTheSaveWay(const std::filesystem::path& folder);
 
 DamageDone damageSaveFolder(const std::filesystem::path& folder, Damage kind,
                             std::mt19937_64& random);

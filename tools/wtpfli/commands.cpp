@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "fli/fli_file.hpp"
+#include "platform/echoed_text.hpp"
 #include "wtpfli/decode.hpp"
 #include "wtpfli/export.hpp"
 #include "wtpfli/import.hpp"
@@ -19,31 +20,85 @@
 #include "wtpfli/pending_file.hpp"
 
 namespace wtp1::fli {
+
+using platform::echoed;
 namespace {
 
-constexpr std::string_view kSynopsis =
-    "usage: wtpfli info FILE\n"
-    "       wtpfli encode IN_DIR OUT.FLI [--speed JIFFIES]\n"
-    "       wtpfli decode FILE OUT_DIR [--frames N]\n"
-    "       wtpfli import INPUT OUT.FLI [--fit crop|pad] [--start SECONDS] [--length SECONDS]\n"
-    "                     [--dither LEVEL] [--keep DISTANCE] [--force] [--quiet]\n"
-    "       wtpfli export FILE.FLI OUT.gif|OUT.mp4|OUT.webm|OUT.png [--force]\n"
-    "       wtpfli --help\n";
+// Each command's usage and what it does, for --help and COMMAND --help.
+struct CommandHelp {
+  std::string_view name;
+  std::string_view usage;
+  std::string_view details;
+};
 
-constexpr std::string_view kDetails =
-    "info    header fields, frames, chunk counts and whether the game's player accepts FILE\n"
-    "encode  IN_DIR/0001.png, 0002.png, ...: 320x200 palette PNGs, one a frame; the FLI plays\n"
-    "        them in a loop (speed in 1/70 s, default 4)\n"
-    "decode  one pass of FILE as the game shows it, through its own FLI player: OUT_DIR/0001.png,\n"
-    "        ... (320x200, the DAC as palette), frames 1 to the header's count or the first N\n"
-    "import  a video file (MP4, WebM, MKV, MOV, AVI, GIF, APNG, ...) into an FLI: fitted to\n"
-    "        the 4:3 screen (crop by default, or pad with black bars), one frame a timer tick,\n"
-    "        up to 60 s unless --length says; 256 colours, a new palette where the scene\n"
-    "        changes; dither level 0..1 (default 0.5); pixels that changed by at most\n"
-    "        DISTANCE (0..255, default 6) keep their colour index\n"
-    "export  one pass through the game's player, 320x240 (the 4:3 screen), at the header's\n"
-    "        speed: GIF, H.264 MP4, VP9 WebM or animated PNG\n"
+constexpr std::array<CommandHelp, 5> kCommands = {{
+    {"info", "wtpfli info FILE",
+     "header fields, frames, chunk counts and whether the game's player accepts FILE\n"},
+    {"encode", "wtpfli encode IN_DIR OUT.FLI [--speed JIFFIES]",
+     "IN_DIR/0001.png, 0002.png, ...: 320x200 palette PNGs, one a frame; the FLI plays\n"
+     "them in a loop (speed in 1/70 s, default 4)\n"},
+    {"decode", "wtpfli decode FILE OUT_DIR [--frames N]",
+     "one pass of FILE as the game shows it, through its own FLI player: OUT_DIR/0001.png,\n"
+     "... (320x200, the DAC as palette), frames 1 to the header's count or the first N\n"},
+    {"import",
+     "wtpfli import INPUT OUT.FLI [--fit crop|pad] [--start SECONDS] [--length SECONDS]\n"
+     "              [--dither LEVEL] [--keep DISTANCE] [--force] [--quiet]",
+     "a video file (MP4, WebM, MKV, MOV, AVI, GIF, APNG, ...) into an FLI: fitted to\n"
+     "the 4:3 screen (crop by default, or pad with black bars), one frame a timer tick,\n"
+     "up to 60 s unless --length says; 256 colours, a new palette where the scene\n"
+     "changes; dither level 0..1 (default 0.5); pixels that changed by at most\n"
+     "DISTANCE (0..255, default 6) keep their colour index; --force replaces OUT,\n"
+     "--quiet shows no progress\n"},
+    {"export", "wtpfli export FILE.FLI OUT.gif|OUT.mp4|OUT.webm|OUT.png [--force]",
+     "one pass through the game's player, 320x240 (the 4:3 screen), a frame a timer tick\n"
+     "as the game shows it: GIF, H.264 MP4, VP9 WebM or animated PNG; --force replaces OUT\n"},
+}};
+
+constexpr std::string_view kExitStatus =
     "exit status: 0 done, 1 refused or failed (reason on stderr), 2 bad usage\n";
+
+// Continuation lines of a usage or its details, indented under the first.
+std::string indented(std::string_view text, std::size_t by) {
+  std::string out;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find('\n', start);
+    const std::string_view line =
+        text.substr(start, end == std::string_view::npos ? end : end - start);
+    if (!out.empty()) out += std::string(by, ' ');
+    out += line;
+    out += '\n';
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return out;
+}
+
+void printHelp(std::ostream& out) {
+  out << "usage: ";
+  for (const CommandHelp& c : kCommands) {
+    out << (&c == kCommands.data() ? "" : "       ") << indented(c.usage, 7);
+  }
+  out << "       wtpfli COMMAND --help\n       wtpfli --help | --version\n\n";
+  for (const CommandHelp& c : kCommands) {
+    out << c.name << std::string(8 - c.name.size(), ' ') << indented(c.details, 8);
+  }
+  out << kExitStatus;
+}
+
+void printCommandHelp(const CommandHelp& c, std::ostream& out) {
+  out << "usage: " << indented(c.usage, 7) << "\n" << c.details << kExitStatus;
+}
+
+const CommandHelp* commandHelp(std::string_view name) {
+  for (const CommandHelp& c : kCommands) {
+    if (c.name == name) return &c;
+  }
+  return nullptr;
+}
+
+bool asksForHelp(std::string_view word) {
+  return word == "--help" || word == "-h";
+}
 
 std::string chunkName(std::uint16_t type) {
   switch (type) {
@@ -112,9 +167,10 @@ std::variant<CommandWords, std::string> splitWords(std::span<const std::string_v
 
 int runInfo(const std::filesystem::path& file, std::ostream& out, std::ostream& err) {
   const FliInfo info = inspectFli(readFliFile(file));
-  out << file.string() << "\n" << describeFli(info);
+  out << echoed(file.string()) << "\n" << describeFli(info);
   if (info.accepted) return kExitOk;
-  err << "wtpfli: " << file.string() << ": the game's player refuses it: " << info.reason << "\n";
+  err << "wtpfli: " << echoed(file.string()) << ": the game's player refuses it: " << info.reason
+      << "\n";
   return kExitFailed;
 }
 
@@ -137,8 +193,8 @@ int runEncode(std::span<const std::string_view> args, std::ostream& out, std::os
   const auto frames = readFrameFolder(folder);
   const auto bytes = encodeFli(frames, options);
   writeWholeFile(target, bytes);
-  out << "wrote " << target.string() << ": " << frames.size() << " frames and the ring frame, "
-      << bytes.size() << " bytes\n";
+  out << "wrote " << echoed(target.string()) << ": " << frames.size()
+      << " frames and the ring frame, " << bytes.size() << " bytes\n";
   return kExitOk;
 }
 
@@ -146,7 +202,7 @@ void makeOutputFolder(const std::filesystem::path& folder) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (!std::filesystem::is_directory(folder)) {
-    throw std::runtime_error(folder.string() + ": cannot make the folder" +
+    throw std::runtime_error(echoed(folder.string()) + ": cannot make the folder" +
                              (ec ? " (" + ec.message() + ")" : std::string(" (a file is there)")));
   }
 }
@@ -173,8 +229,8 @@ int runDecode(std::span<const std::string_view> args, std::ostream& err) {
         writeIndexedPng(outDir / name, frame);
       });
   if (!result.complete) {
-    err << "wtpfli: " << source.string() << ": " << result.reason << " (" << result.framesDecoded
-        << " frames decoded before)\n";
+    err << "wtpfli: " << echoed(source.string()) << ": " << result.reason << " ("
+        << result.framesDecoded << " frames decoded before)\n";
     return kExitFailed;
   }
   return kExitOk;
@@ -209,7 +265,7 @@ std::string describeFli(const FliInfo& info) {
 
 std::vector<IndexedFrame> readFrameFolder(const std::filesystem::path& folder) {
   if (!std::filesystem::is_directory(folder)) {
-    throw std::runtime_error(folder.string() + ": not a folder");
+    throw std::runtime_error(echoed(folder.string()) + ": not a folder");
   }
   std::map<unsigned long, std::filesystem::path> numbered;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -219,18 +275,19 @@ std::vector<IndexedFrame> readFrameFolder(const std::filesystem::path& folder) {
         parseNumber(std::string_view(name).substr(0, 4), 9999, number)) {
       // A pipe or a device by that name would be waited on or read without end.
       if (!entry.is_regular_file())
-        throw std::runtime_error(entry.path().string() + ": no regular file");
+        throw std::runtime_error(echoed(entry.path().string()) + ": no regular file");
       numbered[number] = entry.path();
     }
   }
   if (numbered.empty() || numbered.begin()->first != 1) {
-    throw std::runtime_error(folder.string() + ": no 0001.png to start with");
+    throw std::runtime_error(echoed(folder.string()) + ": no 0001.png to start with");
   }
   std::vector<IndexedFrame> frames;
   for (const auto& [number, path] : numbered) {
     if (number != frames.size() + 1) {
-      throw std::runtime_error(folder.string() + ": frame " + std::to_string(frames.size() + 1) +
-                               " is missing before " + path.filename().string());
+      throw std::runtime_error(echoed(folder.string()) + ": frame " +
+                               std::to_string(frames.size() + 1) + " is missing before " +
+                               path.filename().string());
     }
     frames.push_back(readIndexedPng(path));
   }
@@ -241,8 +298,17 @@ int runWtpfli(std::span<const std::string_view> args, std::ostream& out, std::os
   if (args.empty()) return usageError(err, "no command");
   const std::string_view command = args[0];
   const auto rest = args.subspan(1);
-  if (command == "--help" || command == "-h" || command == "help") {
-    out << kSynopsis << "\n" << kDetails;
+  if (asksForHelp(command) || command == "help") {
+    printHelp(out);
+    return kExitOk;
+  }
+  if (command == "--version") {
+    out << "wtpfli " << WTP1_VERSION << "\n";
+    return kExitOk;
+  }
+  if (const CommandHelp* help = commandHelp(command);
+      help != nullptr && std::any_of(rest.begin(), rest.end(), asksForHelp)) {
+    printCommandHelp(*help, out);
     return kExitOk;
   }
   try {

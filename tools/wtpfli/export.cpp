@@ -10,17 +10,24 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "fli/fli_examine.hpp"
-#include "fli/fli_file.hpp"
+#include "platform/echoed_text.hpp"
 #include "wtpfli/av_handles.hpp"
 #include "wtpfli/decode.hpp"
 #include "wtpfli/indexed_png.hpp"
 #include "wtpfli/pending_file.hpp"
 
 namespace wtp1::fli {
+
+using platform::echoed;
 namespace {
 
 namespace fs = std::filesystem;
+
+// Frames a second, as a fraction.
+struct FrameRate {
+  int num;
+  int den;
+};
 
 // The PC timer's rate, 1,193,182 / 65,536 ticks a second.
 constexpr FrameRate kTickRate = {1'193'182, 65'536};
@@ -37,7 +44,7 @@ Container containerFor(const fs::path& target) {
   if (ext == ".mp4") return {"mp4", {"libx264", "mpeg4"}, AV_PIX_FMT_YUV420P};
   if (ext == ".webm") return {"webm", {"libvpx-vp9", "libvpx"}, AV_PIX_FMT_YUV420P};
   if (ext == ".png") return {"apng", {"apng"}, AV_PIX_FMT_RGB24};
-  throw std::runtime_error(target.string() + ": export writes .gif, .mp4, .webm or .png");
+  throw std::runtime_error(echoed(target.string()) + ": export writes .gif, .mp4, .webm or .png");
 }
 
 const AVCodec* firstEncoder(const Container& container) {
@@ -45,20 +52,6 @@ const AVCodec* firstEncoder(const Container& container) {
     if (const AVCodec* codec = avcodec_find_encoder_by_name(name)) return codec;
   }
   throw std::runtime_error(std::string("no ") + container.encoders.front() + " encoder");
-}
-
-std::vector<IndexedFrame> onePass(const fs::path& file) {
-  std::vector<IndexedFrame> frames;
-  const DecodeResult result =
-      decodeWithPlayer(file, 0, [&](int, const IndexedFrame& frame) { frames.push_back(frame); });
-  if (!result.complete) throw std::runtime_error(file.string() + ": " + result.reason);
-  return frames;
-}
-
-std::uint16_t headerSpeed(const fs::path& file) {
-  std::vector<std::uint8_t> header = readFliFile(file);
-  header.resize(kFileHeaderBytes);
-  return inspectFli(header).speed;
 }
 
 // The encoder, the muxer and its stream, writing into an open file.
@@ -101,7 +94,7 @@ class VideoWriter {
     avcodec_parameters_from_context(stream_->codecpar, codec_.get());
     if (avio_open(&output_->pb, file.c_str(), AVIO_FLAG_WRITE) < 0 ||
         avformat_write_header(output_.get(), nullptr) < 0) {
-      throw std::runtime_error(target.string() + ": cannot write");
+      throw std::runtime_error(echoed(target.string()) + ": cannot write");
     }
   }
 
@@ -196,11 +189,6 @@ std::array<std::uint8_t, 256> firstOfEachColour(const Palette& palette) {
   return first;
 }
 
-FrameRate exportFrameRate(std::uint16_t speed) {
-  if (speed == 0) return kTickRate;
-  return {70, speed};
-}
-
 int runExport(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
   std::vector<std::string_view> files;
   bool force = false;
@@ -222,17 +210,17 @@ int runExport(std::span<const std::string_view> args, std::ostream& out, std::os
   const fs::path source(files[0]);
   const fs::path target(files[1]);
   containerFor(target);
-  const std::vector<IndexedFrame> frames = onePass(source);
-  const FrameRate rate = exportFrameRate(headerSpeed(source));
+  // The game shows a frame a timer tick, whatever the header's speed says; each frame goes
+  // to the encoder as the player gives it, so memory stays small however long the file.
   PendingFile pending(target, force);
-  VideoWriter writer(target, pending.path(), rate);
-  for (std::size_t i = 0; i < frames.size(); ++i) {
-    writer.add(frames[i], static_cast<std::int64_t>(i));
-  }
+  VideoWriter writer(target, pending.path(), kTickRate);
+  std::int64_t frames = 0;
+  const DecodeResult result = decodeWithPlayer(
+      source, 0, [&](int, const IndexedFrame& frame) { writer.add(frame, frames++); });
+  if (!result.complete) throw std::runtime_error(echoed(source.string()) + ": " + result.reason);
   writer.finish();
   pending.commit();
-  out << "wrote " << target.string() << ": " << frames.size() << " frames at " << rate.num << "/"
-      << rate.den << " a second\n";
+  out << "wrote " << echoed(target.string()) << ": " << frames << " frames at 18.2 a second\n";
   return 0;
 }
 

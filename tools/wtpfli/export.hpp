@@ -12,13 +12,6 @@
 
 namespace wtp1::fli {
 
-// Frames a second for the header's speed in 1/70 s; 0 (no delay) gets the game's own pace.
-struct FrameRate {
-  int num;
-  int den;
-};
-FrameRate exportFrameRate(std::uint16_t speed);
-
 // The screen shown at 4:3: each row of 320 pixels, 240 rows, from the 200 of the picture.
 inline constexpr int kExportWidth = 320;
 inline constexpr int kExportHeight = 240;

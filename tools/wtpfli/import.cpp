@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <iostream>
@@ -9,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/echoed_text.hpp"
 #include "wtpfli/import_palette.hpp"
 #include "wtpfli/import_timing.hpp"
 #include "wtpfli/pending_file.hpp"
@@ -18,10 +21,11 @@
 #include "wtpfli/video_reader.hpp"
 
 namespace wtp1::fli {
+
+using platform::echoed;
 namespace {
 
 // One colour of the 256 is the game's drawing colour, kept out of the pictures.
-constexpr int kPictureColours = 255;
 
 std::optional<double> parseSeconds(std::string_view text, double low, double high) {
   double value = 0;
@@ -45,7 +49,9 @@ std::string secondsText(double seconds) {
 class SceneBuffer {
  public:
   SceneBuffer(const RemapSettings& remap, const std::vector<std::filesystem::path>& spillFolders)
-      : remap_(remap), palette_(kPictureColours), pictures_(kPixelCount * 3, spillFolders) {}
+      : remap_(remap),
+        palette_(static_cast<int>(kPictureColours)),
+        pictures_(kPixelCount * 3, spillFolders) {}
 
   void add(std::span<const std::uint8_t> rgb, int ticks, const CoarseHistogram& histogram) {
     // Every other picture is enough for the scene's colours, at half the quantiser's time.
@@ -128,6 +134,10 @@ std::variant<ImportOptions, std::string> parseImportOptions(
   if (files.size() != 2) return "import takes INPUT OUT.FLI";
   options.input = files[0];
   options.output = files[1];
+  std::string extension = options.output.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  if (extension != ".FLI") return "the output's name must end in .FLI, the files the game lists";
   return options;
 }
 
@@ -158,9 +168,36 @@ void showAtTicks(VideoReader& reader, TickSchedule& schedule,
   if (ticks > 0) show(*held, ticks);
 }
 
+// What the user should know of the clip that is not in the file.
+std::vector<std::string> notKept(const ImportOptions& options, const VideoReader& reader,
+                                 const PictureFitter& fitter, int handedOut) {
+  std::vector<std::string> lines;
+  const double available = reader.duration() - options.start;
+  if (!options.length && available > kDefaultMaxSeconds + 0.5) {
+    lines.push_back("kept the first " + secondsText(kDefaultMaxSeconds) + " of the " +
+                    secondsText(available) + " from " + secondsText(options.start) +
+                    " on; --length SECONDS keeps more (up to " +
+                    std::to_string(static_cast<int>(kLongestSeconds)) + " s)");
+  }
+  const double wanted = std::min(available, options.length.value_or(kDefaultMaxSeconds));
+  const double got = handedOut / kTicksPerSecond;
+  if (reader.endedEarly() || (reader.duration() > 0 && got < wanted - 1.0)) {
+    lines.push_back("only " + secondsText(got) + " of the " + secondsText(wanted) +
+                    " could be read: the file is damaged or cut off");
+  }
+  if (reader.hasSound()) lines.emplace_back("the sound is not kept: an FLI file has none");
+  if (options.fit == Fit::crop && fitter.mostCut() > 0.1) {
+    lines.push_back(std::to_string(static_cast<int>(std::lround(fitter.mostCut() * 100))) +
+                    " % of the picture was cut off to fill the 4:3 screen; --fit pad keeps it "
+                    "whole");
+  }
+  return lines;
+}
+
 }  // namespace
 
-int importClip(const ImportOptions& options, FliStream& out, const ImportProgress& progress) {
+ImportReport importClip(const ImportOptions& options, FliStream& out,
+                        const ImportProgress& progress) {
   VideoReader reader(options.input);
   const int maxTicks = ticksIn(options.length.value_or(kDefaultMaxSeconds));
   const double available = reader.duration() - options.start;
@@ -187,10 +224,10 @@ int importClip(const ImportOptions& options, FliStream& out, const ImportProgres
   });
   scene.flushInto(out);
   if (out.frameCount() == 0) {
-    throw std::runtime_error(options.input.string() + ": no video frames from " +
+    throw std::runtime_error(echoed(options.input.string()) + ": no video frames from " +
                              secondsText(options.start) + " on");
   }
-  return scenes;
+  return {scenes, notKept(options, reader, fitter, schedule.handedOut())};
 }
 
 int runImport(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
@@ -204,9 +241,9 @@ int runImport(std::span<const std::string_view> args, std::ostream& out, std::os
   const bool terminal = &err == &std::cerr && ::isatty(STDERR_FILENO) != 0;
   ProgressBar bar(err, terminal && !options.quiet);
   FliStream stream([&pending](std::span<const std::uint8_t> bytes) { pending.write(bytes); });
-  int scenes = 0;
+  ImportReport report;
   try {
-    scenes = importClip(options, stream, [&bar](int done, int total) { bar.update(done, total); });
+    report = importClip(options, stream, [&bar](int done, int total) { bar.update(done, total); });
   } catch (...) {
     bar.finish();
     throw;
@@ -215,9 +252,13 @@ int runImport(std::span<const std::string_view> args, std::ostream& out, std::os
   pending.writeAt(0, stream.finish());
   pending.commit();
   if (!options.quiet) {
-    out << "wrote " << options.output.string() << ": " << stream.frameCount() << " frames ("
-        << scenes << (scenes == 1 ? " scene" : " scenes") << "), " << stream.byteCount()
-        << " bytes\n";
+    out << "wrote " << echoed(options.output.string()) << ": " << stream.frameCount() << " frames ("
+        << report.scenes << (report.scenes == 1 ? " scene" : " scenes") << "), "
+        << stream.byteCount() << " bytes\n";
+  }
+  // Also with --quiet: what is missing from the file is no matter of progress.
+  for (const std::string& line : report.notKept) {
+    err << "wtpfli: " << echoed(options.input.string()) << ": " << line << "\n";
   }
   return 0;
 }

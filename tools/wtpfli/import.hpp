@@ -38,10 +38,17 @@ std::variant<ImportOptions, std::string> parseImportOptions(std::span<const std:
 // done, total (0 while not known)
 using ImportProgress = std::function<void(int, int)>;
 
-// The clip as the file's frames, one a timer tick, into `out`, scene by scene; the number of
-// scenes. Throws std::runtime_error with one line for an unreadable file, no video stream, no
-// frames in the chosen span or no room for the scene's pictures.
-int importClip(const ImportOptions& options, FliStream& out, const ImportProgress& progress = {});
+// What an import made, and what of the clip it could not keep, a line each for the user.
+struct ImportReport {
+  int scenes = 0;
+  std::vector<std::string> notKept;
+};
+
+// The clip as the file's frames, one a timer tick, into `out`, scene by scene. Throws
+// std::runtime_error with one line for an unreadable file, no video stream, no frames in the
+// chosen span or no room for the scene's pictures.
+ImportReport importClip(const ImportOptions& options, FliStream& out,
+                        const ImportProgress& progress = {});
 
 // The whole command: the file written atomically; the exit status.
 int runImport(std::span<const std::string_view> args, std::ostream& out, std::ostream& err);

@@ -103,18 +103,17 @@ Rgb chooseMarkColour(const CoarseHistogram& picture) {
 }
 
 Palette arrangePalette(std::span<const Rgb> colours, Rgb mark, std::uint8_t& markIndex) {
-  if (colours.size() > 255) throw std::invalid_argument("more than 255 colours besides the mark");
-  std::vector<Rgb> rest(colours.begin(), colours.end());
-  Palette palette{};
-  std::size_t next = 0;
-  const auto darkest = std::ranges::min_element(rest, {}, sum);
-  if (darkest != rest.end() && sum(*darkest) < kDrawingColourSum) {
-    palette[next++] = *darkest;
-    rest.erase(darkest);
+  if (colours.size() > kPictureColours) {
+    throw std::invalid_argument("more than 254 colours besides black and the mark");
   }
-  markIndex = static_cast<std::uint8_t>(next);
-  palette[next++] = mark;
-  for (const Rgb& c : rest) palette[next++] = c;
+  Palette palette{};  // entry 0, and every unused one, black
+  markIndex = 1;
+  palette[markIndex] = mark;
+  std::size_t next = 2;
+  constexpr Rgb kBlack{0, 0, 0};
+  for (const Rgb& c : colours) {
+    if (c != kBlack) palette[next++] = c;
+  }
   return palette;
 }
 

@@ -41,10 +41,11 @@ const std::vector<Rgb>& markColourCandidates();
 // The candidate farthest, on average over the picture's colours, from what the picture shows.
 Rgb chooseMarkColour(const CoarseHistogram& picture);
 
-// The palette the file carries: the darkest colour first unless it is itself light enough to be
-// drawn in, then the mark colour, so that the game picks the mark colour; then the rest, and
-// black for unused entries. At most 255 colours besides the mark colour; `markIndex` tells
-// where it went.
+// The palette the file carries: black first, because the game paints its set-up page and the
+// border around the tiles in entry 0; then the mark colour, so that the game picks it to draw
+// in; then the picture's colours (at most kPictureColours, a black among them dropped), and
+// black for unused entries. `markIndex` tells where the mark colour went.
+inline constexpr std::size_t kPictureColours = 254;
 Palette arrangePalette(std::span<const Rgb> colours, Rgb mark, std::uint8_t& markIndex);
 
 // Where a new scene starts: a picture far from the mean of the scene so far, once the scene

@@ -13,14 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/echoed_text.hpp"
+
 namespace wtp1::fli {
+
+using platform::echoed;
 namespace {
 
 using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
 File openFile(const std::filesystem::path& path, const char* mode) {
   File file(std::fopen(path.c_str(), mode), std::fclose);
-  if (!file) throw std::runtime_error(path.string() + ": cannot open");
+  if (!file) throw std::runtime_error(echoed(path.string()) + ": cannot open");
   return file;
 }
 

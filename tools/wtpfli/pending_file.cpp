@@ -1,6 +1,7 @@
 #include "wtpfli/pending_file.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,19 +10,57 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/echoed_text.hpp"
+#include "wtpfli/interrupt_cleanup.hpp"
+
 namespace wtp1::fli {
+
+using platform::echoed;
 namespace {
 
 namespace fs = std::filesystem;
 
 std::runtime_error targetError(const fs::path& target, const std::string& problem) {
-  return std::runtime_error(target.string() + ": " + problem);
+  return std::runtime_error(echoed(target.string()) + ": " + problem);
 }
 
 mode_t usualMode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return 0666 & ~mask;
+}
+
+constexpr std::size_t kUniqueLetters = 6;  // what mkstemp puts for XXXXXX
+
+bool isTemporaryOf(const std::string& name, const std::string& prefix) {
+  if (name.size() != prefix.size() + kUniqueLetters || name.compare(0, prefix.size(), prefix) != 0)
+    return false;
+  for (std::size_t i = prefix.size(); i < name.size(); ++i) {
+    const char c = name[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+// A temporary file of a run that was killed outright (SIGKILL, a power cut) is taken away by the
+// next run for the same target. A run still writing holds a lock on its file; links and
+// anything but a plain file are left alone.
+void clearStaleTemporaries(const fs::path& folder, const std::string& prefix) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!isTemporaryOf(name, prefix)) continue;
+    const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::lstat(it->path().c_str(), &named) == 0 && named.st_ino == held.st_ino &&
+        named.st_dev == held.st_dev) {
+      ::unlink(it->path().c_str());
+    }
+    ::close(fd);
+  }
 }
 
 }  // namespace
@@ -34,17 +73,25 @@ PendingFile::PendingFile(const fs::path& target, bool replace)
     throw targetError(target, "exists already (--force replaces it)");
   }
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string name = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  fd_ = ::mkstemp(name.data());
+  const std::string prefix = "." + target.filename().string() + ".";
+  clearStaleTemporaries(folder, prefix);
+  std::string name = (folder / (prefix + "XXXXXX")).string();
+  {
+    const InterruptsHeld held;
+    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd_ >= 0) interruptSlot_ = removeOnInterrupt(name);
+  }
   if (fd_ < 0)
     throw targetError(target, std::string("cannot write there (") + std::strerror(errno) + ")");
   temporary_ = name;
+  ::flock(fd_, LOCK_EX | LOCK_NB);  // the mark of a run still writing it
   ::fchmod(fd_, usualMode());
 }
 
 PendingFile::~PendingFile() {
   if (fd_ >= 0) ::close(fd_);
   if (!committed_) ::unlink(temporary_.c_str());
+  forgetOnInterrupt(interruptSlot_);
 }
 
 void PendingFile::write(std::span<const std::uint8_t> bytes) {

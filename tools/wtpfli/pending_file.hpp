@@ -1,6 +1,8 @@
 #pragma once
 // An output file that appears whole or not at all: written beside its target under a
 // temporary name, then put in its place; an existing target stays unless replacing was asked.
+// The temporary file goes when the program is interrupted (installInterruptCleanup), and one
+// left by a run that was killed outright goes at the next run for the same target.
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -29,6 +31,7 @@ class PendingFile {
   std::filesystem::path temporary_;
   bool replace_;
   int fd_ = -1;
+  int interruptSlot_ = -1;
   bool committed_ = false;
 };
 

@@ -10,14 +10,17 @@ extern "C" {
 #include <string>
 
 #include "fli/fli_format.hpp"
+#include "platform/echoed_text.hpp"
 
 namespace wtp1::fli {
+
+using platform::echoed;
 namespace {
 
 namespace fs = std::filesystem;
 
 std::runtime_error fileError(const fs::path& file, const std::string& problem) {
-  return std::runtime_error(file.string() + ": " + problem);
+  return std::runtime_error(echoed(file.string()) + ": " + problem);
 }
 
 double seconds(std::int64_t stamp, AVRational base) {
@@ -34,19 +37,53 @@ int clockwiseOfDisplayMatrix(const std::int32_t* matrix) {
   return static_cast<int>(((quarter % 4) + 4) % 4) * 90;
 }
 
+// The name is a file's, never a URL or a protocol of the libraries ("concat:a|b"): it goes
+// through the file protocol alone, and so do the files a container may name.
+void VideoReader::openInput(const fs::path& file) {
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  AVFormatContext* opened = nullptr;
+  const std::string url = "file:" + file.string();
+  const int code = avformat_open_input(&opened, url.c_str(), nullptr, &options);
+  av_dict_free(&options);
+  if (code < 0) throw fileError(file, "cannot read it as a video (" + av::errorText(code) + ")");
+  input_.reset(opened);
+  // The decoders the probe runs take no picture beyond the limit either.
+  std::vector<AVDictionary*> perStream(input_->nb_streams, nullptr);
+  for (AVDictionary*& d : perStream) {
+    av_dict_set_int(&d, "max_pixels", kMaxSide * kMaxSide, 0);
+  }
+  const int found = avformat_find_stream_info(input_.get(), perStream.data());
+  for (AVDictionary*& d : perStream) av_dict_free(&d);
+  if (found < 0) throw fileError(file, "cannot read its streams (" + av::errorText(found) + ")");
+}
+
+void VideoReader::refuseLargePictures(const fs::path& file, int width, int height) {
+  if (width <= kMaxSide && height <= kMaxSide) return;
+  throw fileError(file, "its pictures are " + std::to_string(width) + "x" + std::to_string(height) +
+                            ", larger than the " + std::to_string(kMaxSide) + "x" +
+                            std::to_string(kMaxSide) + " an import takes");
+}
+
+// Where the container tells the size; a still picture tells it only to the decoder.
+void VideoReader::checkPictureSize(const fs::path& file) const {
+  for (unsigned i = 0; i < input_->nb_streams; ++i) {
+    const AVCodecParameters* p = input_->streams[i]->codecpar;
+    if (p->codec_type == AVMEDIA_TYPE_VIDEO) refuseLargePictures(file, p->width, p->height);
+  }
+}
+
 VideoReader::VideoReader(const fs::path& file) : file_(file) {
   // The libraries' own messages would come between the progress bar and the one line of a
   // refusal.
   av_log_set_level(AV_LOG_QUIET);
   if (fs::is_directory(file)) throw fileError(file, "a folder, not a video file");
-  AVFormatContext* opened = nullptr;
-  if (const int code = avformat_open_input(&opened, file.c_str(), nullptr, nullptr); code < 0) {
-    throw fileError(file, "cannot read it as a video (" + av::errorText(code) + ")");
+  // A pipe or a device would be waited on for ever.
+  if (fs::exists(file) && !fs::is_regular_file(file)) {
+    throw fileError(file, "no regular file (a pipe or a device)");
   }
-  input_.reset(opened);
-  if (const int code = avformat_find_stream_info(input_.get(), nullptr); code < 0) {
-    throw fileError(file, "cannot read its streams (" + av::errorText(code) + ")");
-  }
+  openInput(file);
+  checkPictureSize(file);
   const AVCodec* decoder = nullptr;
   const int index = av_find_best_stream(input_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
   if (index == AVERROR_STREAM_NOT_FOUND) throw fileError(file, "no video stream");
@@ -54,6 +91,7 @@ VideoReader::VideoReader(const fs::path& file) : file_(file) {
   stream_ = input_->streams[index];
   codec_.reset(avcodec_alloc_context3(decoder));
   if (!codec_) throw std::bad_alloc();
+  codec_->max_pixels = static_cast<std::int64_t>(kMaxSide) * kMaxSide;
   if (avcodec_parameters_to_context(codec_.get(), stream_->codecpar) < 0 ||
       avcodec_open2(codec_.get(), decoder, nullptr) < 0) {
     throw fileError(file, "cannot open the decoder for its video stream");
@@ -63,6 +101,13 @@ VideoReader::VideoReader(const fs::path& file) : file_(file) {
   clockwise_ = clockwiseOfDisplayMatrix(matrix);
   const AVRational rate = av_guess_frame_rate(input_.get(), stream_, nullptr);
   frameSeconds_ = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 0.04;
+}
+
+bool VideoReader::hasSound() const {
+  for (unsigned i = 0; i < input_->nb_streams; ++i) {
+    if (input_->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) return true;
+  }
+  return false;
 }
 
 double VideoReader::duration() const {
@@ -88,6 +133,7 @@ void VideoReader::seek(double to) {
 bool VideoReader::receive() {
   const int code = avcodec_receive_frame(codec_.get(), frame_.get());
   if (code == AVERROR_EOF) finished_ = true;
+  if (code == AVERROR(EINVAL)) refuseUnsizedPicture();
   return code >= 0;
 }
 
@@ -99,7 +145,14 @@ void VideoReader::send(const AVPacket& packet) {
   }
   // A frame that no other frame refers to is not decoded at all where no tick shows it.
   codec_->skip_frame = shown ? AVDISCARD_DEFAULT : AVDISCARD_NONREF;
-  avcodec_send_packet(codec_.get(), &packet);
+  if (avcodec_send_packet(codec_.get(), &packet) == AVERROR(EINVAL)) refuseUnsizedPicture();
+}
+
+// A decoder that will not make room for a picture beyond the pixel limit says only EINVAL,
+// and forgets the size it read; damaged data is AVERROR_INVALIDDATA.
+void VideoReader::refuseUnsizedPicture() const {
+  throw fileError(file_, "its pictures are larger than the " + std::to_string(kMaxSide) + "x" +
+                             std::to_string(kMaxSide) + " an import takes");
 }
 
 std::optional<DecodedPicture> VideoReader::next() {
@@ -115,7 +168,8 @@ std::optional<DecodedPicture> VideoReader::next() {
     }
     if (draining_) {
       finished_ = true;
-    } else if (av_read_frame(input_.get(), packet_.get()) < 0) {
+    } else if (const int code = av_read_frame(input_.get(), packet_.get()); code < 0) {
+      endedEarly_ = code != AVERROR_EOF;
       draining_ = true;
       avcodec_send_packet(codec_.get(), nullptr);
     } else {
@@ -139,6 +193,9 @@ FitPlan PictureFitter::planFor(const AVFrame& frame) const {
 
 void PictureFitter::fitInto(AVFrame& frame, std::vector<std::uint8_t>& screen) {
   const FitPlan plan = planFor(frame);
+  const double used = static_cast<double>(plan.cropWidth) * plan.cropHeight /
+                      (static_cast<double>(frame.width) * frame.height);
+  mostCut_ = std::max(mostCut_, 1.0 - used);
   frame.crop_left = static_cast<std::size_t>(plan.cropLeft);
   frame.crop_top = static_cast<std::size_t>(plan.cropTop);
   frame.crop_right = static_cast<std::size_t>(frame.width - plan.cropLeft - plan.cropWidth);

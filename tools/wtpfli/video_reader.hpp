@@ -21,12 +21,20 @@ struct DecodedPicture {
 
 class VideoReader {
  public:
-  // Throws std::runtime_error with one line naming the file: unreadable, no video stream, no
-  // decoder for it.
+  // Pictures larger than this on a side are refused (8K video is 7680x4320): a 15000x15000
+  // still would take most of a gigabyte.
+  static constexpr int kMaxSide = 8192;
+
+  // Throws std::runtime_error with one line naming the file: no regular file, unreadable, no
+  // video stream, pictures too large, no decoder for it.
   explicit VideoReader(const std::filesystem::path& file);
 
   // Seconds of the stream (or the file), 0 when the file does not say.
   double duration() const;
+  // Whether the file has a sound track too (which an FLI cannot hold).
+  bool hasSound() const;
+  // Whether reading stopped at damaged or missing data rather than at the file's end.
+  bool endedEarly() const { return endedEarly_; }
   // The turn the stream asks for on display, clockwise: 0, 90, 180 or 270.
   int clockwise() const { return clockwise_; }
   // Goes to the last key frame before `seconds`; the frames before it still come, for the
@@ -41,6 +49,10 @@ class VideoReader {
   }
 
  private:
+  void openInput(const std::filesystem::path& file);
+  static void refuseLargePictures(const std::filesystem::path& file, int width, int height);
+  void checkPictureSize(const std::filesystem::path& file) const;
+  [[noreturn]] void refuseUnsizedPicture() const;
   bool receive();
   void send(const AVPacket& packet);
   double secondsOf(std::int64_t stamp) const;
@@ -54,6 +66,7 @@ class VideoReader {
   int clockwise_ = 0;
   bool draining_ = false;
   bool finished_ = false;
+  bool endedEarly_ = false;
   double lastTime_ = 0;
   double frameSeconds_ = 0;
   std::function<bool(double, double)> shownBetween_;
@@ -66,6 +79,8 @@ class PictureFitter {
   PictureFitter(Fit fit, int clockwise) : fit_(fit), clockwise_(clockwise) {}
   // The 320x200 RGB screen for one picture; the frame's cropping is changed.
   void fitInto(AVFrame& frame, std::vector<std::uint8_t>& screen);
+  // The largest share of a picture's area that fitting has cut off so far (0 with padding).
+  double mostCut() const { return mostCut_; }
 
  private:
   FitPlan planFor(const AVFrame& frame) const;
@@ -76,6 +91,7 @@ class PictureFitter {
   int clockwise_;
   av::Scaler scaler_;
   int colours_ = -1;  // the colour space and range the scaler was set up for
+  double mostCut_ = 0;
   std::vector<std::uint8_t> scaled_;
   std::vector<std::uint8_t> turnedRgb_;
 };

@@ -1,8 +1,8 @@
-#include "host/message_text.hpp"
+#include "platform/echoed_text.hpp"
 
 #include <cstdio>
 
-namespace wtp1::host {
+namespace wtp1::platform {
 
 namespace {
 
@@ -36,4 +36,4 @@ std::string echoed(std::string_view text) {
   return out + "...' (" + std::to_string(text.size()) + " bytes)";
 }
 
-}  // namespace wtp1::host
+}  // namespace wtp1::platform
