@@ -39,6 +39,16 @@ bool fitTheFormat(std::span<const HiscoreEntry> entries) {
   });
 }
 
+// In every block of eight, no occupied place below an empty one.
+bool occupiedComeFirst(std::span<const HiscoreEntry> entries) {
+  for (std::size_t first = 0; first + 8 <= entries.size(); first += 8) {
+    const auto block = entries.subspan(first, 8);
+    const auto occupied = [](const HiscoreEntry& e) { return e.seconds > 0; };
+    if (!std::is_partitioned(block.begin(), block.end(), occupied)) return false;
+  }
+  return true;
+}
+
 void parseAndRoundTrip(std::string_view text) {
   std::vector<HiscoreEntry> records(hiscore::kStoredEntries);
   bool damaged = false;
@@ -64,10 +74,9 @@ void loadSaveLoad(const fuzz::fs::path& root, std::span<const std::uint8_t> byte
   hiscore::LoadHiscores(dos, table, state);
   fuzz::require(state.loaded, "a load always ends with a table");
   if (state.mainDamaged) {
-    const HiscoreEntry empty{std::string(1, hiscore::kEmptyName), 0};
-    fuzz::require(std::all_of(table.begin() + 1, table.begin() + 1 + hiscore::kStoredEntries,
-                              [&](const HiscoreEntry& e) { return e == empty; }),
-                  "a refused file leaves empty places");
+    // Whatever it lost, what a damaged file keeps stands as the list shows it.
+    const auto stored = std::span<const HiscoreEntry>(table).subspan(1, hiscore::kStoredEntries);
+    fuzz::require(occupiedComeFirst(stored), "a damaged file keeps its blocks closed up");
   }
   fuzz::require(fitTheFormat(table), "a loaded table fits the format");
   // Saving is slow on the disk, so only tables that loaded whole make the round trip.

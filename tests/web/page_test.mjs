@@ -926,7 +926,7 @@ async function twoTabs(browser, server) {
     await tab.waitForFunction(() => window.wtp1 && wtp1.running, { timeout: 30000 });
   }
   assert.equal(await files.evaluate(
-    () => wtp1.addFiles([new File([new Uint8Array(64)], 'MINE.FLI')])), 1);
+    async () => (await wtp1.addFiles([new File([new Uint8Array(64)], 'MINE.FLI')])).kept.length), 1);
   await files.close();
   for (const tab of tabs) {
     assert.equal(await tab.evaluate(() => wtp1.snaps.list === undefined), true,
