@@ -915,16 +915,17 @@ async function twoTabs(browser, server) {
   const title = runNative('wait 200\nsnap title\nwait 10\nsnap title2\n', 'tabs-title');
   const last = await openPage(browser, pageUrl(server, `?seed=${SEED}`));
   const files = await openPage(browser, pageUrl(server));
-  for (const tab of [last, files]) {
-    await tab.waitForFunction(() => window.wtp1 && wtp1.running, { timeout: 30000 });
-  }
+  // A tab behind others waits for its animation frames: each is brought to the front to start.
+  const started = async (tab) => {
+    await tab.bringToFront();
+    await tab.waitForFunction(() => window.wtp1 && wtp1.running, { timeout: 60000 });
+  };
+  for (const tab of [last, files]) await started(tab);
   const tabs = await Promise.all([
     winScript('Kim', 'key Space\nwait 60\nkey Esc\nwait 200\n', 'wait 2000\n'),
     winScript('Lea', STAY_AT_THE_LIST, 'wait 2000\n'),
   ].map((script) => openPage(browser, pageUrl(server, scriptQuery(script)))));
-  for (const tab of tabs) {
-    await tab.waitForFunction(() => window.wtp1 && wtp1.running, { timeout: 30000 });
-  }
+  for (const tab of tabs) await started(tab);
   assert.equal(await files.evaluate(
     async () => (await wtp1.addFiles([new File([new Uint8Array(64)], 'MINE.FLI')])).kept.length), 1);
   await files.close();
