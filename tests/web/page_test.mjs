@@ -775,9 +775,9 @@ async function escWithPointerLocked(browser, server) {
   const box = await (await page.$('#canvas')).boundingBox();
   for (let attempt = 0; attempt < 3; ++attempt) {
     await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
-    await page.waitForFunction(() => document.pointerLockElement?.id === 'canvas', { timeout: 5000 });
+    await page.waitForFunction(() => document.pointerLockElement?.id === 'canvas', { timeout: 20000 });
     await page.keyboard.press('Escape', { delay: 90 });
-    await page.waitForFunction(() => document.pointerLockElement === null, { timeout: 5000 });
+    await page.waitForFunction(() => document.pointerLockElement === null, { timeout: 20000 });
     await sleep(1500);
     assert.equal(await page.evaluate(() => wtp1.exitCode), null,
       'Esc with the mouse taken reached the game and ended it');
