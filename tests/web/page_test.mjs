@@ -14,8 +14,9 @@ import { closeBrowser, findChromium, launch, serve, stopOnSignals, treeCpuTicks 
 import { readIndexedPng } from './png.mjs';
 import * as puzzle from './puzzle_play.mjs';
 
+const { SEED, sleep, canvasShare, typeKeys } = puzzle;
+
 const SKIP = 77;
-const SEED = 4711;
 const [caseName, webDir, nativeDir, fixturesDir] = process.argv.slice(2);
 
 // Thrown by a case that cannot run here; the main part cleans up and exits with SKIP.
@@ -37,8 +38,6 @@ const work = fs.mkdtempSync(path.join(os.tmpdir(), 'wtp1-page-'));
 process.on('exit', () => {
   if (!process.env.WTP1_KEEP_TEST_FILES) fs.rmSync(work, { recursive: true, force: true });
 });
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
 // --- scripts, as the native whole-game tests lay them out -------------------------------------
 
 const toSetUpPage = 'wait 200\nkey B\nwait 30\nkey P\nwait 3\nkey 1\nwait 3\nkey Enter\nwait 30\n';
@@ -176,21 +175,6 @@ async function expectScreen(page, nativeCaps, name) {
   }, name, still);
 }
 
-function canvasShare(screen) {
-  const canvas = document.getElementById('canvas');
-  if (canvas.width !== 320) return 0;
-  const rgba = canvas.getContext('2d').getImageData(0, 0, 320, 200).data;
-  const still = window.expected[screen];
-  let same = 0;
-  for (let k = 0; k < still.length; k += 4) {
-    const i = still[k] * 4;
-    if (rgba[i] === still[k + 1] && rgba[i + 1] === still[k + 2] && rgba[i + 2] === still[k + 3]) {
-      ++same;
-    }
-  }
-  return same / (still.length / 4);
-}
-
 const shareOf = (screen) => `(${canvasShare})('${screen}')`;
 const percent = (share) => `${(share * 100).toFixed(1)} %`;
 
@@ -236,12 +220,6 @@ async function untilScreen(page, name, timeout = 30000, least = 0.97) {
 }
 
 // Keys as a hand types them, held for a moment each, each once.
-async function typeKeys(page, keys) {
-  for (const key of keys) {
-    await page.keyboard.press(key, { delay: 90 });
-    await sleep(200);
-  }
-}
 
 // A screen that is still being built drops the keys typed meanwhile, as on the PC. A key is
 // typed again only when its effect, the page expression `effect`, has not come within `timeout`:
