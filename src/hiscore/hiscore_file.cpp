@@ -288,8 +288,9 @@ void saveFile(Dos& dos, HiscoreTable& table, StoredFileState& saves, const Store
   } catch (const DosError&) {
     now = std::string{};  // there, but not to be read
   }
-  // A file that lost places the list cannot show is kept as it was, as any damaged one.
-  if (whole && damaged) keepBackup(dos, file);
+  // A file not to be taken whole, or one that lost places the list cannot show, is kept as it
+  // was before it is replaced.
+  if (now && (!whole || damaged)) keepBackup(dos, file);
   if (whole) {
     // A save that failed after its file was in place: its places are in it.
     if (!saves.tried.empty() && *now == saves.tried) {
@@ -298,8 +299,6 @@ void saveFile(Dos& dos, HiscoreTable& table, StoredFileState& saves, const Store
     }
     std::copy(stored.begin(), stored.end(), entries.begin());
     for (const TakenPlace& place : saves.unsaved) placeResult(table, place.base, place.result);
-  } else if (now) {
-    keepBackup(dos, file);
   }
   // No file, or one not to be taken: the table as this run has it, every place of it in there.
   const std::string text = formatRecords(entries);
