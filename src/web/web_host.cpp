@@ -32,6 +32,12 @@ EM_JS(void, wtp1_request_frame, (), {
   });
 });
 
+bool pointerLockActive() {
+  EmscriptenPointerlockChangeEvent status{};
+  return emscripten_get_pointerlock_status(&status) == EMSCRIPTEN_RESULT_SUCCESS &&
+         status.isActive != 0;
+}
+
 std::size_t heldIndex(const PcKey& key) {
   return key.scanCode | (key.extended ? 0x80u : 0u);
 }
@@ -174,7 +180,8 @@ EM_BOOL WebHost::keyDown(const EmscriptenKeyboardEvent& e) {
     return EM_TRUE;
   }
   // Esc while the mouse is taken only gives it back, as browsers do; the game does not see it.
-  if (code == "Escape" && pointerLocked_) {
+  // Asked of the document itself: the change event of a lock just taken may still be on its way.
+  if (code == "Escape" && pointerLockActive()) {
     emscripten_exit_pointerlock();
     return EM_TRUE;
   }
