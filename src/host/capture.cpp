@@ -42,7 +42,7 @@ std::size_t paletteSize(const platform::VideoFrame& frame) {
 }
 
 CaptureError writeFailure(const std::filesystem::path& file) {
-  return CaptureError("cannot write the capture " + platform::echoed(file.string()));
+  return CaptureError("cannot write the capture " + platform::echoedPath(file.string()));
 }
 
 void writePng(std::FILE* out, const platform::VideoFrame& frame) {
@@ -92,7 +92,7 @@ void prepareCaptureFolder(const std::filesystem::path& dir) {
   // A file of its own, dropped again: no name in the folder is touched, not even a link.
   const ReplacingFile probe(dir / "probe");
   if (probe.stream() == nullptr)
-    throw CaptureError("the capture folder " + platform::echoed(dir.string()) +
+    throw CaptureError("the capture folder " + platform::echoedPath(dir.string()) +
                        " cannot be written");
 }
 

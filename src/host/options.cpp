@@ -12,6 +12,7 @@
 namespace wtp1::host {
 
 using platform::echoed;
+using platform::echoedPath;
 
 namespace {
 
@@ -43,7 +44,7 @@ fs::path parseSaveDir(std::string_view text) {
   std::error_code ec;
   const fs::file_status status = fs::status(folder, ec);
   if (fs::exists(status) && !fs::is_directory(status)) {
-    throw OptionsError("--save-dir " + echoed(text) + " " + notAFolder(status.type()));
+    throw OptionsError("--save-dir " + echoedPath(text) + " " + notAFolder(status.type()));
   }
   return folder;
 }
@@ -173,11 +174,11 @@ DriveOption parseDrive(std::string_view text) {
   std::error_code ec;
   const fs::file_status status = fs::status(folder, ec);
   if (!fs::exists(status)) {
-    throw OptionsError("--drive " + echoed(text) + ": the folder " + echoed(folder.string()) +
+    throw OptionsError("--drive " + echoed(text) + ": the folder " + echoedPath(folder.string()) +
                        " does not exist");
   }
   if (!fs::is_directory(status)) {
-    throw OptionsError("--drive " + echoed(text) + ": " + echoed(folder.string()) + " " +
+    throw OptionsError("--drive " + echoed(text) + ": " + echoedPath(folder.string()) + " " +
                        notAFolder(status.type()));
   }
   return {static_cast<char>(std::toupper(static_cast<unsigned char>(text[0]))), folder};

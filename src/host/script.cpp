@@ -14,6 +14,7 @@
 namespace wtp1::host {
 
 using platform::echoed;
+using platform::echoedPath;
 
 namespace {
 
@@ -153,7 +154,7 @@ ScriptCommand parseLine(std::string_view raw, int line) {
 }
 
 std::string cannotRead(const std::filesystem::path& file, const std::string& why) {
-  return "cannot read the script " + echoed(file.string()) + ": " + why;
+  return "cannot read the script " + echoedPath(file.string()) + ": " + why;
 }
 
 std::string whyNotRead(const platform::HostFileError& e) {

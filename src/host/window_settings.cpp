@@ -128,7 +128,7 @@ std::optional<WindowPlacement> loadWindowPlacement(const fs::path& file, std::os
   std::error_code ec;
   if (file.empty() || !fs::exists(file, ec)) return std::nullopt;
   const auto ignored = [&](const std::string& why) {
-    warnings << "wtp1: " << platform::echoed(file.string()) << " ignored: " << why << "\n";
+    warnings << "wtp1: " << platform::echoedPath(file.string()) << " ignored: " << why << "\n";
     return std::nullopt;
   };
   // Not a FIFO or a device, which could hold the start up or never end.
@@ -155,7 +155,7 @@ void saveWindowPlacement(const fs::path& file, const WindowPlacement& placement,
     std::fwrite(text.data(), 1, text.size(), out.stream());
     if (out.commit()) return;
   }
-  warnings << "wtp1: cannot keep the window's settings in " << platform::echoed(file.string())
+  warnings << "wtp1: cannot keep the window's settings in " << platform::echoedPath(file.string())
            << "\n";
 }
 

@@ -61,7 +61,7 @@ WavRecorder::WavRecorder(std::filesystem::path file) : path_(std::move(file)) {
   errno = 0;
   file_.reset(std::fopen(path_.c_str(), "wb"));
   if (!file_) {
-    throw AudioFileError("cannot create the sound recording " + echoed(path_.string()) + ": " +
+    throw AudioFileError("cannot create the sound recording " + echoedPath(path_.string()) + ": " +
                          systemMessage(errno));
   }
   const auto header = wavHeader(0);
@@ -124,7 +124,7 @@ void WavRecorder::writeAt(long offset, std::span<const std::uint8_t> data) {
 
 void WavRecorder::failWrite() {
   if (writeError_ == 0) writeError_ = errno != 0 ? errno : EIO;
-  throw AudioFileError("cannot write the sound recording " + echoed(path_.string()) + ": " +
+  throw AudioFileError("cannot write the sound recording " + echoedPath(path_.string()) + ": " +
                        systemMessage(writeError_));
 }
 

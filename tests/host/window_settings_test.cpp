@@ -157,7 +157,7 @@ TEST_F(WindowSettingsFile, ADamagedFileIsIgnoredWithOneLine) {
     write(text);
     EXPECT_EQ(load(), std::nullopt) << text.substr(0, 30);
     EXPECT_EQ(warningLines(), 1) << warnings_.str();
-    EXPECT_NE(warnings_.str().find(platform::echoed(file().string())), std::string::npos)
+    EXPECT_NE(warnings_.str().find(platform::echoedPath(file().string())), std::string::npos)
         << warnings_.str();
     EXPECT_EQ(warnings_.str().find('\x1B'), std::string::npos) << "a control byte echoed";
     EXPECT_LT(warnings_.str().size(), 300u) << "echoed whole";
@@ -308,7 +308,7 @@ TEST(WindowSettingsRun, ADamagedFileIsReportedOnceAndTheRunsEndReplacesIt) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << readText(err);
   const std::string warnings = readText(err);
   EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 1) << warnings;
-  EXPECT_NE(warnings.find(platform::echoed(file.string()) + " ignored"), std::string::npos)
+  EXPECT_NE(warnings.find(platform::echoedPath(file.string()) + " ignored"), std::string::npos)
       << warnings;
   std::string why;
   const auto kept = parseWindowPlacement(readText(file), why);

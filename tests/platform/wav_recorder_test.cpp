@@ -137,7 +137,7 @@ TEST_F(WavRecorderTest, AFileThatCannotBeCreatedGivesAClearError) {
       ADD_FAILURE() << bad << " was accepted";
     } catch (const AudioFileError& e) {
       const std::string message = e.what();
-      EXPECT_NE(message.find(echoed(bad.string())), std::string::npos) << message;
+      EXPECT_NE(message.find(echoedPath(bad.string())), std::string::npos) << message;
       EXPECT_NE(message.find(": "), std::string::npos) << "and why: " << message;
     }
   }

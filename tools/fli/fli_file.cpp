@@ -10,7 +10,7 @@ namespace wtp1::fli {
 namespace {
 
 std::runtime_error fileError(const std::filesystem::path& file, const std::string& problem) {
-  return std::runtime_error(platform::echoed(file.string()) + ": " + problem);
+  return std::runtime_error(platform::echoedPath(file.string()) + ": " + problem);
 }
 
 }  // namespace

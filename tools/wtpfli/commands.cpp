@@ -21,7 +21,7 @@
 
 namespace wtp1::fli {
 
-using platform::echoed;
+using platform::echoedPath;
 namespace {
 
 // Each command's usage and what it does, for --help and COMMAND --help.
@@ -167,9 +167,9 @@ std::variant<CommandWords, std::string> splitWords(std::span<const std::string_v
 
 int runInfo(const std::filesystem::path& file, std::ostream& out, std::ostream& err) {
   const FliInfo info = inspectFli(readFliFile(file));
-  out << echoed(file.string()) << "\n" << describeFli(info);
+  out << echoedPath(file.string()) << "\n" << describeFli(info);
   if (info.accepted) return kExitOk;
-  err << "wtpfli: " << echoed(file.string()) << ": the game's player refuses it: " << info.reason
+  err << "wtpfli: " << echoedPath(file.string()) << ": the game's player refuses it: " << info.reason
       << "\n";
   return kExitFailed;
 }
@@ -193,7 +193,7 @@ int runEncode(std::span<const std::string_view> args, std::ostream& out, std::os
   const auto frames = readFrameFolder(folder);
   const auto bytes = encodeFli(frames, options);
   writeWholeFile(target, bytes);
-  out << "wrote " << echoed(target.string()) << ": " << frames.size()
+  out << "wrote " << echoedPath(target.string()) << ": " << frames.size()
       << " frames and the ring frame, " << bytes.size() << " bytes\n";
   return kExitOk;
 }
@@ -202,7 +202,7 @@ void makeOutputFolder(const std::filesystem::path& folder) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (!std::filesystem::is_directory(folder)) {
-    throw std::runtime_error(echoed(folder.string()) + ": cannot make the folder" +
+    throw std::runtime_error(echoedPath(folder.string()) + ": cannot make the folder" +
                              (ec ? " (" + ec.message() + ")" : std::string(" (a file is there)")));
   }
 }
@@ -229,7 +229,7 @@ int runDecode(std::span<const std::string_view> args, std::ostream& err) {
         writeIndexedPng(outDir / name, frame);
       });
   if (!result.complete) {
-    err << "wtpfli: " << echoed(source.string()) << ": " << result.reason << " ("
+    err << "wtpfli: " << echoedPath(source.string()) << ": " << result.reason << " ("
         << result.framesDecoded << " frames decoded before)\n";
     return kExitFailed;
   }
@@ -265,7 +265,7 @@ std::string describeFli(const FliInfo& info) {
 
 std::vector<IndexedFrame> readFrameFolder(const std::filesystem::path& folder) {
   if (!std::filesystem::is_directory(folder)) {
-    throw std::runtime_error(echoed(folder.string()) + ": not a folder");
+    throw std::runtime_error(echoedPath(folder.string()) + ": not a folder");
   }
   std::map<unsigned long, std::filesystem::path> numbered;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -275,17 +275,17 @@ std::vector<IndexedFrame> readFrameFolder(const std::filesystem::path& folder) {
         parseNumber(std::string_view(name).substr(0, 4), 9999, number)) {
       // A pipe or a device by that name would be waited on or read without end.
       if (!entry.is_regular_file())
-        throw std::runtime_error(echoed(entry.path().string()) + ": no regular file");
+        throw std::runtime_error(echoedPath(entry.path().string()) + ": no regular file");
       numbered[number] = entry.path();
     }
   }
   if (numbered.empty() || numbered.begin()->first != 1) {
-    throw std::runtime_error(echoed(folder.string()) + ": no 0001.png to start with");
+    throw std::runtime_error(echoedPath(folder.string()) + ": no 0001.png to start with");
   }
   std::vector<IndexedFrame> frames;
   for (const auto& [number, path] : numbered) {
     if (number != frames.size() + 1) {
-      throw std::runtime_error(echoed(folder.string()) + ": frame " +
+      throw std::runtime_error(echoedPath(folder.string()) + ": frame " +
                                std::to_string(frames.size() + 1) + " is missing before " +
                                path.filename().string());
     }

@@ -22,7 +22,7 @@
 
 namespace wtp1::fli {
 
-using platform::echoed;
+using platform::echoedPath;
 namespace {
 
 // One colour of the 256 is the game's drawing colour, kept out of the pictures.
@@ -224,7 +224,7 @@ ImportReport importClip(const ImportOptions& options, FliStream& out,
   });
   scene.flushInto(out);
   if (out.frameCount() == 0) {
-    throw std::runtime_error(echoed(options.input.string()) + ": no video frames from " +
+    throw std::runtime_error(echoedPath(options.input.string()) + ": no video frames from " +
                              secondsText(options.start) + " on");
   }
   return {scenes, notKept(options, reader, fitter, schedule.handedOut())};
@@ -252,13 +252,13 @@ int runImport(std::span<const std::string_view> args, std::ostream& out, std::os
   pending.writeAt(0, stream.finish());
   pending.commit();
   if (!options.quiet) {
-    out << "wrote " << echoed(options.output.string()) << ": " << stream.frameCount() << " frames ("
+    out << "wrote " << echoedPath(options.output.string()) << ": " << stream.frameCount() << " frames ("
         << report.scenes << (report.scenes == 1 ? " scene" : " scenes") << "), "
         << stream.byteCount() << " bytes\n";
   }
   // Also with --quiet: what is missing from the file is no matter of progress.
   for (const std::string& line : report.notKept) {
-    err << "wtpfli: " << echoed(options.input.string()) << ": " << line << "\n";
+    err << "wtpfli: " << echoedPath(options.input.string()) << ": " << line << "\n";
   }
   return 0;
 }

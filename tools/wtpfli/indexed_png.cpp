@@ -17,14 +17,14 @@
 
 namespace wtp1::fli {
 
-using platform::echoed;
+using platform::echoedPath;
 namespace {
 
 using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
 File openFile(const std::filesystem::path& path, const char* mode) {
   File file(std::fopen(path.c_str(), mode), std::fclose);
-  if (!file) throw std::runtime_error(echoed(path.string()) + ": cannot open");
+  if (!file) throw std::runtime_error(echoedPath(path.string()) + ": cannot open");
   return file;
 }
 

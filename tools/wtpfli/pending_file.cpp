@@ -15,13 +15,13 @@
 
 namespace wtp1::fli {
 
-using platform::echoed;
+using platform::echoedPath;
 namespace {
 
 namespace fs = std::filesystem;
 
 std::runtime_error targetError(const fs::path& target, const std::string& problem) {
-  return std::runtime_error(echoed(target.string()) + ": " + problem);
+  return std::runtime_error(echoedPath(target.string()) + ": " + problem);
 }
 
 mode_t usualMode() {

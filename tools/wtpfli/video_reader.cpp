@@ -14,13 +14,13 @@ extern "C" {
 
 namespace wtp1::fli {
 
-using platform::echoed;
+using platform::echoedPath;
 namespace {
 
 namespace fs = std::filesystem;
 
 std::runtime_error fileError(const fs::path& file, const std::string& problem) {
-  return std::runtime_error(echoed(file.string()) + ": " + problem);
+  return std::runtime_error(echoedPath(file.string()) + ": " + problem);
 }
 
 double seconds(std::int64_t stamp, AVRational base) {
