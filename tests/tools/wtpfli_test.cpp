@@ -210,7 +210,8 @@ TEST_F(WtpfliTest, FliInputThatIsNoRegularFileIsRefusedBeforeItIsRead) {
                                                   {"export", c.file, path("out.gif")}}) {
       const CommandResult r = run(words);
       EXPECT_EQ(r.status, kExitFailed) << words[0] << " " << c.file;
-      EXPECT_EQ(r.err, "wtpfli: " + platform::echoedPath(c.file) + ": " + c.reason + "\n") << words[0];
+      EXPECT_EQ(r.err, "wtpfli: " + platform::echoedPath(c.file) + ": " + c.reason + "\n")
+          << words[0];
     }
   }
   EXPECT_FALSE(fs::exists(path("out"))) << "no folder made for a file refused";

@@ -169,8 +169,8 @@ int runInfo(const std::filesystem::path& file, std::ostream& out, std::ostream& 
   const FliInfo info = inspectFli(readFliFile(file));
   out << echoedPath(file.string()) << "\n" << describeFli(info);
   if (info.accepted) return kExitOk;
-  err << "wtpfli: " << echoedPath(file.string()) << ": the game's player refuses it: " << info.reason
-      << "\n";
+  err << "wtpfli: " << echoedPath(file.string())
+      << ": the game's player refuses it: " << info.reason << "\n";
   return kExitFailed;
 }
 

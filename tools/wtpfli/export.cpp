@@ -44,7 +44,8 @@ Container containerFor(const fs::path& target) {
   if (ext == ".mp4") return {"mp4", {"libx264", "mpeg4"}, AV_PIX_FMT_YUV420P};
   if (ext == ".webm") return {"webm", {"libvpx-vp9", "libvpx"}, AV_PIX_FMT_YUV420P};
   if (ext == ".png") return {"apng", {"apng"}, AV_PIX_FMT_RGB24};
-  throw std::runtime_error(echoedPath(target.string()) + ": export writes .gif, .mp4, .webm or .png");
+  throw std::runtime_error(echoedPath(target.string()) +
+                           ": export writes .gif, .mp4, .webm or .png");
 }
 
 const AVCodec* firstEncoder(const Container& container) {
@@ -217,7 +218,8 @@ int runExport(std::span<const std::string_view> args, std::ostream& out, std::os
   std::int64_t frames = 0;
   const DecodeResult result = decodeWithPlayer(
       source, 0, [&](int, const IndexedFrame& frame) { writer.add(frame, frames++); });
-  if (!result.complete) throw std::runtime_error(echoedPath(source.string()) + ": " + result.reason);
+  if (!result.complete)
+    throw std::runtime_error(echoedPath(source.string()) + ": " + result.reason);
   writer.finish();
   pending.commit();
   out << "wrote " << echoedPath(target.string()) << ": " << frames << " frames at 18.2 a second\n";

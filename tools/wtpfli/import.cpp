@@ -252,8 +252,8 @@ int runImport(std::span<const std::string_view> args, std::ostream& out, std::os
   pending.writeAt(0, stream.finish());
   pending.commit();
   if (!options.quiet) {
-    out << "wrote " << echoedPath(options.output.string()) << ": " << stream.frameCount() << " frames ("
-        << report.scenes << (report.scenes == 1 ? " scene" : " scenes") << "), "
+    out << "wrote " << echoedPath(options.output.string()) << ": " << stream.frameCount()
+        << " frames (" << report.scenes << (report.scenes == 1 ? " scene" : " scenes") << "), "
         << stream.byteCount() << " bytes\n";
   }
   // Also with --quiet: what is missing from the file is no matter of progress.
