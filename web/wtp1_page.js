@@ -20,13 +20,20 @@
     canvas.style.width = width + 'px';
     canvas.style.height = Math.floor((width * 3) / 4) + 'px';
   }
-  window.addEventListener('resize', fitCanvas);
+  // The box changes with the window, full screen, and the on-screen keys coming or going.
+  if (typeof ResizeObserver === 'function') new ResizeObserver(fitCanvas).observe(screenBox);
+  else window.addEventListener('resize', fitCanvas);
   document.addEventListener('fullscreenchange', fitCanvas);
   fitCanvas();
 
+  // With the on-screen keys the whole page goes full screen, so that the keys stay.
   function toggleFullscreen() {
-    if (document.fullscreenElement) document.exitFullscreen();
-    else screenBox.requestFullscreen().catch(() => {});
+    if (document.fullscreenElement) {
+      document.exitFullscreen();
+      return;
+    }
+    const padShown = document.body.classList.contains('pad');
+    (padShown ? document.documentElement : screenBox).requestFullscreen().catch(() => {});
   }
   document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
   window.addEventListener('keydown', (e) => {

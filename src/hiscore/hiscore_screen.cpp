@@ -6,6 +6,7 @@
 #include "main/grids.hpp"
 #include "main/menu_line.hpp"
 #include "main/screens.hpp"
+#include "platform/keyboard.hpp"
 #include "platform/scancodes.hpp"
 
 namespace wtp1::hiscore {
@@ -144,6 +145,7 @@ void ShowHiscores(Game& game, std::int16_t mode) {
 }
 
 std::string EnterPlayerName(Game& game) {
+  const platform::TextEntry textEntry(game.pc.keyboard);
   std::string name;
   const std::string& previous = entry(game, 0).name;
   while (true) {

@@ -51,6 +51,11 @@ class Keyboard {
   void pressWithoutCharacter(std::uint8_t scanCode, bool extended);
   void release(std::uint8_t scanCode, bool extended);
 
+  // The program reads a line of text just now (a name): a front end whose keyboard shows on the
+  // screen may bring it up. Keys arrive as always.
+  void setTextWanted(bool wanted) { textWanted_ = wanted; }
+  bool textWanted() const { return textWanted_; }
+
  private:
   void sendKeyEvent(std::uint8_t code, bool extended);
   // Updates the held keys and the locks; false when the press is no key at all.
@@ -74,6 +79,19 @@ class Keyboard {
   std::array<bool, 128> held_{};
   std::array<bool, 128> heldExtended_{};
   bool capsLock_ = false;
+  bool textWanted_ = false;
+};
+
+// Text is wanted while it lives, however the reading ends.
+class TextEntry {
+ public:
+  explicit TextEntry(Keyboard& keyboard) : keyboard_(keyboard) { keyboard_.setTextWanted(true); }
+  ~TextEntry() { keyboard_.setTextWanted(false); }
+  TextEntry(const TextEntry&) = delete;
+  TextEntry& operator=(const TextEntry&) = delete;
+
+ private:
+  Keyboard& keyboard_;
 };
 
 }  // namespace wtp1::platform

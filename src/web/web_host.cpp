@@ -32,6 +32,9 @@ EM_JS(void, wtp1_request_frame, (), {
   });
 });
 
+// The game reads a name: the page may bring up the phone's own keyboard.
+EM_JS(void, wtp1_text_wanted, (int wanted), { Module.wtp1Page.textWanted(wanted !== 0); });
+
 bool pointerLockActive() {
   EmscriptenPointerlockChangeEvent status{};
   return emscripten_get_pointerlock_status(&status) == EMSCRIPTEN_RESULT_SUCCESS &&
@@ -78,6 +81,11 @@ WebHost::WebHost(platform::Pc& pc, WebAudioOutput& audio) : pc_(pc), audio_(audi
   emscripten_set_mousedown_callback(kCanvas, this, EM_TRUE, &onMouse);
   emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE, &onMouse);
   emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE, &onMouse);
+  // Taken from the browser: no page scroll or zoom, no mouse events made up from them.
+  emscripten_set_touchstart_callback(kCanvas, this, EM_TRUE, &onTouch);
+  emscripten_set_touchmove_callback(kCanvas, this, EM_TRUE, &onTouch);
+  emscripten_set_touchend_callback(kCanvas, this, EM_TRUE, &onTouch);
+  emscripten_set_touchcancel_callback(kCanvas, this, EM_TRUE, &onTouch);
   emscripten_set_pointerlockchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE,
                                             &onPointerLock);
   emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &onBlur);
@@ -90,10 +98,15 @@ WebHost::~WebHost() {
   emscripten_set_mousedown_callback(kCanvas, nullptr, EM_TRUE, nullptr);
   emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, nullptr);
   emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, nullptr);
+  emscripten_set_touchstart_callback(kCanvas, nullptr, EM_TRUE, nullptr);
+  emscripten_set_touchmove_callback(kCanvas, nullptr, EM_TRUE, nullptr);
+  emscripten_set_touchend_callback(kCanvas, nullptr, EM_TRUE, nullptr);
+  emscripten_set_touchcancel_callback(kCanvas, nullptr, EM_TRUE, nullptr);
   emscripten_set_pointerlockchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE,
                                             nullptr);
   emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
   if (pointerLocked_) emscripten_exit_pointerlock();
+  if (textWanted_) wtp1_text_wanted(0);
 }
 
 void WebHost::service(platform::PitTime now) {
@@ -101,6 +114,8 @@ void WebHost::service(platform::PitTime now) {
   const platform::PitTime tick = now / platform::kPitPerTick;
   if (tick != inputTick_) handOverInput();
   inputTick_ = tick;
+  if (touches_.following()) queuePointer(touches_.tick(emscripten_get_now()));
+  if (pc_.keyboard.textWanted() != textWanted_) tellTextWanted();
   // Most writes go to pages not shown: only a change of what is displayed asks for a frame.
   const std::uint64_t generation = pc_.vga.displayGeneration();
   if (generation != requestedGeneration_) {
@@ -143,6 +158,13 @@ void WebHost::apply(const Input& input) {
       break;
     case Input::Kind::Motion:
       pc_.mouse.move(input.dx, input.dy);
+      break;
+    case Input::Kind::Place:
+      // A finger put down: the pointer is there at once, as the program would set it.
+      pc_.mouse.setPosition(input.dx, input.dy);
+      break;
+    case Input::Kind::MoveTo:
+      pc_.mouse.moveTo(input.dx, input.dy);
       break;
     case Input::Kind::Button:
       pc_.mouse.setButton(input.button, input.down);
@@ -226,6 +248,57 @@ void WebHost::mouseMotion(const EmscriptenMouseEvent& e) {
   queue_.push_back(motion);
 }
 
+void WebHost::touch(int type, const EmscriptenTouchEvent& e) {
+  double width = 0;
+  double height = 0;
+  emscripten_get_element_css_size(kCanvas, &width, &height);
+  const CssSize canvas{width, height};
+  for (int i = 0; i < e.numTouches; ++i) {
+    const EmscriptenTouchPoint& t = e.touches[i];
+    if (!t.isChanged) continue;
+    const CssPoint at{static_cast<double>(t.targetX), static_cast<double>(t.targetY)};
+    switch (type) {
+      case EMSCRIPTEN_EVENT_TOUCHSTART:
+        queuePointer(touches_.begin(t.identifier, at, canvas, emscripten_get_now()));
+        break;
+      case EMSCRIPTEN_EVENT_TOUCHMOVE:
+        queuePointer(touches_.move(t.identifier, at, canvas));
+        break;
+      case EMSCRIPTEN_EVENT_TOUCHEND:
+        queuePointer(touches_.end(t.identifier, at, canvas));
+        break;
+      default:
+        queuePointer(touches_.cancel(t.identifier));
+    }
+  }
+}
+
+void WebHost::queuePointer(const std::vector<PointerAction>& actions) {
+  for (const PointerAction& action : actions) {
+    Input input{Input::Kind::Button};
+    switch (action.kind) {
+      case PointerAction::Kind::Place:
+        input.kind = Input::Kind::Place;
+        break;
+      case PointerAction::Kind::MoveTo:
+        input.kind = Input::Kind::MoveTo;
+        break;
+      case PointerAction::Kind::Button:
+        break;
+    }
+    input.dx = action.x;
+    input.dy = action.y;
+    input.button = action.button;
+    input.down = action.down;
+    queue_.push_back(input);
+  }
+}
+
+void WebHost::tellTextWanted() {
+  textWanted_ = pc_.keyboard.textWanted();
+  wtp1_text_wanted(textWanted_ ? 1 : 0);
+}
+
 EM_BOOL WebHost::onKeyDown(int, const EmscriptenKeyboardEvent* e, void* self) {
   return static_cast<WebHost*>(self)->keyDown(*e);
 }
@@ -251,6 +324,11 @@ EM_BOOL WebHost::onMouse(int type, const EmscriptenMouseEvent* e, void* self) {
   button.button = e->button == 0 ? 0 : 1;
   button.down = down;
   host.queue_.push_back(button);
+  return EM_TRUE;
+}
+
+EM_BOOL WebHost::onTouch(int type, const EmscriptenTouchEvent* e, void* self) {
+  static_cast<WebHost*>(self)->touch(type, *e);
   return EM_TRUE;
 }
 

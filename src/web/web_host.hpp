@@ -1,6 +1,6 @@
 #pragma once
 // The page's front end for real play: shows the VGA stand-in's screen on the canvas and feeds
-// it the browser's keys and mouse (through Pointer Lock), on the real clock. The picture is
+// it the browser's keys, mouse (through Pointer Lock) and touches, on the real clock. The picture is
 // drawn at the browser's next animation frame after what the screen shows may have changed.
 #include <emscripten/html5.h>
 
@@ -12,6 +12,7 @@
 #include "platform/machine.hpp"
 #include "platform/pc.hpp"
 #include "web/dom_keys.hpp"
+#include "web/touch_gestures.hpp"
 #include "web/web_audio.hpp"
 
 namespace wtp1::web {
@@ -34,10 +35,10 @@ class WebHost final : public platform::HostHooks {
 
  private:
   struct Input {
-    enum class Kind { KeyDown, KeyUp, Motion, Button, ReleaseButtons } kind;
+    enum class Kind { KeyDown, KeyUp, Motion, Place, MoveTo, Button, ReleaseButtons } kind;
     PcKey key{0, false};
     int character = -1;  // code page 437, or -1: the key alone
-    int dx = 0;
+    int dx = 0;  // Motion: mickeys; Place, MoveTo: the screen pixel
     int dy = 0;
     int button = 0;
     bool down = false;
@@ -46,12 +47,16 @@ class WebHost final : public platform::HostHooks {
   static EM_BOOL onKeyDown(int type, const EmscriptenKeyboardEvent* e, void* self);
   static EM_BOOL onKeyUp(int type, const EmscriptenKeyboardEvent* e, void* self);
   static EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* self);
+  static EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* self);
   static EM_BOOL onPointerLock(int type, const EmscriptenPointerlockChangeEvent* e, void* self);
   static EM_BOOL onBlur(int type, const EmscriptenFocusEvent* e, void* self);
 
   EM_BOOL keyDown(const EmscriptenKeyboardEvent& e);
   EM_BOOL keyUp(const EmscriptenKeyboardEvent& e);
   void mouseMotion(const EmscriptenMouseEvent& e);
+  void touch(int type, const EmscriptenTouchEvent& e);
+  void queuePointer(const std::vector<PointerAction>& actions);
+  void tellTextWanted();
   void handOverInput();
   void apply(const Input& input);
   void releaseAll();
@@ -71,6 +76,8 @@ class WebHost final : public platform::HostHooks {
   std::array<bool, 256> held_{};  // index: scan code | 0x80 for extended keys
   double mickeyRestX_ = 0;
   double mickeyRestY_ = 0;
+  TouchGestures touches_;
+  bool textWanted_ = false;
 };
 
 }  // namespace wtp1::web

@@ -2,8 +2,8 @@
 //   node page_test.mjs CASE WEB_DIR NATIVE_BUILD_DIR FIXTURES_DIR
 // FIXTURES_DIR: FLI files made by other programs, for a case that needs them (it skips without).
 // CASE: whole-game | real-input | saves-and-drops | failed-store | loading | play-again |
-//   esc-pointer-locked | own-files | reload-keeps-place | two-tabs | frame-rate. Exit 0 passed,
-//   1 failed, 77 skipped.
+//   esc-pointer-locked | own-files | reload-keeps-place | two-tabs | frame-rate | touch. Exit 0
+//   passed, 1 failed, 77 skipped.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -128,7 +128,8 @@ function assertSameCaptures(nativeCaps, snaps, names) {
 // --- the cases ------------------------------------------------------------------------------
 
 // Everything a web server sends for the page.
-const PAGE_FILES = ['index.html', 'wtp1_page.js', 'wtp1.js', 'wtp1.wasm', 'wtp1.data'];
+const PAGE_FILES = ['index.html', 'wtp1_page.js', 'wtp1_touch.js', 'wtp1_audio.worklet.js', 'wtp1.js',
+  'wtp1.wasm', 'wtp1.data'];
 const PAGE_BUDGET = 5 * 1024 * 1024;
 
 // A whole game in the test hook, capture for capture the native headless host's.
@@ -219,14 +220,36 @@ async function untilScreen(page, name, timeout = 30000, least = 0.97) {
   console.log(`  reached (${percent(await page.evaluate(shareOf(name)))})`);
 }
 
-// Keys as a hand types them, held for a moment each, each once.
+// A key as the player gives it: on the keyboard, or on a touch screen with the page's own keys
+// (a finger on the button for a moment).
+const touchPages = new WeakSet();
+async function pressKey(page, key) {
+  if (!touchPages.has(page)) {
+    await typeKeys(page, [key]);
+    return;
+  }
+  await tapAt(page, await centreOf(page, `#pad button[data-key="${key === 'Space' ? ' ' : key}"]`));
+  await sleep(200);
+}
+
+async function centreOf(page, selector) {
+  const box = await (await page.$(selector))?.boundingBox();
+  assert.ok(box, `nothing on the page is ${selector}`);
+  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+}
+
+async function tapAt(page, { x, y }, holdMs = 90) {
+  await page.touchscreen.touchStart(x, y);
+  await sleep(holdMs);
+  await page.touchscreen.touchEnd();
+}
 
 // A screen that is still being built drops the keys typed meanwhile, as on the PC. A key is
 // typed again only when its effect, the page expression `effect`, has not come within `timeout`:
 // a key that was taken is never typed twice, unless the game takes longer than that to show it.
 async function pressUntil(page, key, effect, what, timeout = 8000) {
   for (let attempt = 1; attempt <= 3; ++attempt) {
-    await typeKeys(page, [key]);
+    await pressKey(page, key);
     if (await holds(page, effect, timeout)) return;
     console.log(`${what}: no effect of ${key} within ${timeout / 1000} s (try ${attempt})`);
   }
@@ -246,7 +269,7 @@ async function keysUntil(page, keys, screen, timeout = 30000) {
 async function keyLeads(page, key, from, to, timeout = 30000) {
   step(`${key} on '${from}'`);
   for (let attempt = 1; attempt <= 3; ++attempt) {
-    await typeKeys(page, [key]);
+    await pressKey(page, key);
     if (await waitForScreen(page, to, 8000)) return;
     if ((await page.evaluate(shareOf(from))) < 0.5) {
       await untilScreen(page, to, timeout);
@@ -304,17 +327,23 @@ async function pointerLocked(page) {
   return holds(page, `document.pointerLockElement?.id === 'canvas'`, 5000);
 }
 
-// Real input through the browser's events: from the title through a game solved with the mouse
-// to the hiscore file, each screen waited for before a key is typed on it.
-async function realInput(browser, server) {
-  step('the native captures');
-  const native = runNative('wait 200\nsnap title\nwait 10\nsnap title2\nkey B\nwait 40\nsnap select\n' +
+// The native game on the way real input takes, each screen captured several times: from the
+// title through a game of 9 pieces solved by clicks to the name "Jörg" in the hiscore list.
+function inputReference() {
+  return runNative('wait 200\nsnap title\nwait 10\nsnap title2\nkey B\nwait 40\nsnap select\n' +
     'wait 10\nsnap select2\nkey P\nwait 3\nkey 1\nwait 3\nkey Enter\nwait 30\nsnap setup\n' +
     'wait 10\nsnap setup2\nwait 7\nsnap setup3\nwait 13\nsnap setup4\n' + nineAndStart +
     'wait 10\nsnap play\nwait 20\nsnap play2\nwait 7\nsnap play3\n' + solvingClicks() +
     'wait 20\nsnap solution\nwait 10\nsnap solution2\nwait 7\nsnap solution3\nkey Enter\nwait 60\n' +
     'snap name\nwait 10\nsnap name2\ntype Jörg\nwait 3\nkey Enter\nwait 30\nsnap list\nwait 10\n' +
     'snap list2\n', 'input');
+}
+
+// Real input through the browser's events: from the title through a game solved with the mouse
+// to the hiscore file, each screen waited for before a key is typed on it.
+async function realInput(browser, server) {
+  step('the native captures');
+  const native = inputReference();
   const caps = path.join(native, 'caps');
   step('the page');
   const page = await openPage(browser, pageUrl(server, `?seed=${SEED}`));
@@ -435,8 +464,13 @@ async function realInput(browser, server) {
   step('Esc on the selection');
   // The mouse is taken: the first Esc only lets it go, a later one ends the program.
   await pressUntil(page, 'Escape', 'wtp1.exitCode !== null', 'the selection', 20000);
-  const expected = [0x22, 0x4a, 0x94, 0x72, 0x67, 0x22, 0x2c];  // "Jörg", in code page 437
   assert.equal(await page.evaluate(() => wtp1.exitCode), 0);
+  await assertJoergFirst(page);
+}
+
+// "Jörg" (in code page 437) is rank 1 of variant A with 9 pieces in the saved hiscore file.
+async function assertJoergFirst(page) {
+  const expected = [0x22, 0x4a, 0x94, 0x72, 0x67, 0x22, 0x2c];
   const lines = Buffer.from(await page.evaluate(() => {
     try { return Array.from(Module.FS.readFile('/save/hitliste.dat')); } catch { return []; }
   })).toString('latin1').split('\r\n');
@@ -513,6 +547,207 @@ async function clickSlotWithTheMouse(page, box, slot) {
   await sleep(120);
   await page.mouse.up();
   await sleep(250);
+}
+
+// --- a phone: touch and the page's own keys ----------------------------------------------------
+
+const PHONE = { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3 };
+const PHONE_AGENT = 'Mozilla/5.0 (Linux; Android 13; Pixel 7) AppleWebKit/537.36 ' +
+  '(KHTML, like Gecko) Chrome/116.0 Mobile Safari/537.36';
+
+// Where the picture, the keys and the page are, in CSS pixels (run in the page).
+function phoneLayout() {
+  const rect = (element) => {
+    const r = element.getBoundingClientRect();
+    return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
+  };
+  const keys = [...document.querySelectorAll('#pad button[data-key]')]
+    .map((b) => ({ key: b.dataset.key, ...rect(b) }));
+  const bar = [...document.querySelectorAll('#bar button, #bar label')]
+    .filter((b) => b.offsetParent !== null).map((b) => ({ key: b.id || b.textContent, ...rect(b) }));
+  window.scrollTo(0, 500);
+  const scrolled = window.scrollY + document.scrollingElement.scrollTop;
+  window.scrollTo(0, 0);
+  return {
+    viewport: { width: window.innerWidth, height: window.innerHeight },
+    canvas: rect(document.getElementById('canvas')),
+    keys, bar, scrolled,
+    page: { width: document.documentElement.scrollWidth, height: document.documentElement.scrollHeight },
+    viewportMeta: document.querySelector('meta[name=viewport]').content,
+  };
+}
+
+// The picture spans the width in portrait and the height in landscape, the keys are beside or
+// below it and on the screen whole, and nothing scrolls or zooms.
+function assertPhoneLayout(layout, orientation) {
+  const { viewport, canvas } = layout;
+  const where = `${orientation} ${viewport.width}x${viewport.height}`;
+  console.log(`${where}: the picture ${canvas.width.toFixed(0)}x${canvas.height.toFixed(0)} at ` +
+    `${canvas.left.toFixed(0)},${canvas.top.toFixed(0)}; ${layout.keys.length} keys`);
+  if (orientation === 'portrait') {
+    assert.ok(Math.abs(canvas.width - viewport.width) <= 1, `${where}: the picture is not as wide as the screen`);
+  } else {
+    assert.ok(Math.abs(canvas.height - viewport.height) <= 1, `${where}: the picture is not as tall as the screen`);
+  }
+  assert.ok(Math.abs(canvas.width / canvas.height - 4 / 3) < 0.01, `${where}: the picture is not 4:3`);
+  const wanted = ['b', ...'0123456789', 'Enter', 'Escape', 'Backspace', ' ', 'v', 'p', 'h', 's', 'F1',
+    'Shift+H', 'Shift+P', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'PageUp', 'PageDown'];
+  assert.deepEqual(layout.keys.map((k) => k.key).sort(), wanted.sort(), `${where}: the keys`);
+  for (const k of [...layout.keys, ...layout.bar]) {
+    const inside = k.left >= 0 && k.top >= 0 && k.right <= viewport.width + 0.5 &&
+      k.bottom <= viewport.height + 0.5 && k.width >= 30 && k.height >= 30;
+    assert.ok(inside, `${where}: the key ${JSON.stringify(k.key)} is not whole on the screen ` +
+      `or too small to touch (${JSON.stringify(k)})`);
+    const overPicture = k.left < canvas.right - 0.5 && k.right > canvas.left + 0.5 &&
+      k.top < canvas.bottom - 0.5 && k.bottom > canvas.top + 0.5;
+    assert.ok(!overPicture, `${where}: the key ${JSON.stringify(k.key)} covers the picture`);
+  }
+  assert.ok(layout.page.width <= viewport.width && layout.page.height <= viewport.height,
+    `${where}: the page is larger than the screen (${JSON.stringify(layout.page)})`);
+  assert.equal(layout.scrolled, 0, `${where}: the page scrolls`);
+  assert.match(layout.viewportMeta, /user-scalable=no/, 'the page can be zoomed');
+}
+
+// A tap on a point of the picture, in the game's 320x200 pixels.
+async function tapPicture(page, box, x, y, holdMs = 90) {
+  await tapAt(page, { x: box.x + ((x + 0.5) * box.width) / 320, y: box.y + ((y + 0.5) * box.height) / 200 }, holdMs);
+}
+
+function slotCentre(slot) {
+  return [4 + (slot % 3) * 104 + 52, 10 + Math.floor(slot / 3) * 60 + 30];
+}
+
+// A tap that a frame of the game did not take is made again, as clickUntil does with the mouse.
+async function tapUntil(page, box, slot, framed, watched = slot) {
+  step(`a tap on slot ${slot}`);
+  const check = `(${slotFramed})(${watched}) === ${framed}`;
+  for (let attempt = 1; attempt <= 3; ++attempt) {
+    await tapPicture(page, box, ...slotCentre(slot));
+    if (await holds(page, check, 8000)) return;
+    console.log(`slot ${watched} not ${framed ? 'framed' : 'unframed'} within 8 s (try ${attempt})`);
+  }
+  throw new Error(`the tap on slot ${slot} did not ${framed ? 'frame' : 'unframe'} slot ` +
+    `${watched}; ${await screenSeen(page)}`);
+}
+
+// A finger drawn down or up the picture, moving at every frame of the screen for a second. (The
+// set-up menu steps only while each of its turns sees motion, as it did with a mouse.)
+async function dragPicture(page, box, fromY, toY) {
+  const x = box.x + box.width / 2;
+  const at = (y) => box.y + (y * box.height) / 200;
+  const steps = 60;
+  await page.touchscreen.touchStart(x, at(fromY));
+  for (let i = 1; i <= steps; ++i) {
+    await page.touchscreen.touchMove(x, at(fromY + ((toY - fromY) * i) / steps));
+    await sleep(16);
+  }
+  await page.touchscreen.touchEnd();
+}
+
+// The whole game on a phone in portrait by touch alone: the page's keys, taps on the tiles, a
+// drag in the set-up menu, and the name from the phone's own keyboard.
+async function touchGame(browser, server) {
+  step('the native captures');
+  const caps = path.join(inputReference(), 'caps');
+  step('the page on a phone');
+  const page = await browser.newPage();
+  page.on('pageerror', (e) => console.log('page error:', e.message));
+  await page.emulate({ viewport: PHONE, userAgent: PHONE_AGENT });
+  await page.evaluateOnNewDocument(puzzle.watchCanvas);
+  await page.goto(pageUrl(server, `?seed=${SEED}`));
+  touchPages.add(page);
+  for (const screen of ['title', 'select', 'setup', 'play', 'solution', 'name', 'list']) {
+    await expectScreen(page, caps, screen);
+  }
+  await page.waitForFunction(() => window.wtp1 && wtp1.running, { timeout: 20000 });
+  assertPhoneLayout(await page.evaluate(phoneLayout), 'portrait');
+  const box = await (await page.$('#canvas')).boundingBox();
+
+  // A tap on the picture is the game's, with no pointer lock.
+  await untilScreen(page, 'title', 90000);
+  await tapPicture(page, box, 160, 100);
+  await sleep(300);
+  assert.equal(await page.evaluate(() => document.pointerLockElement), null,
+    'a tap on the picture took the pointer lock');
+  await keyLeads(page, 'b', 'title', 'select');
+  await keyChanges(page, 'p', SELECTION_MODES, 'the selection');
+  await keyChanges(page, '1', SELECTION_LIST, 'the selection');
+  await keyLeads(page, 'Enter', 'select', 'setup');
+
+  // 16 pieces become 18, then 9, each menu state noted on the way down to the start; a finger
+  // drawn up the picture then moves the menu up (it follows motion), and Down comes back.
+  const states = [];
+  for (const key of ['Enter', 'Enter', 'ArrowDown', 'ArrowDown', 'ArrowDown']) {
+    await keyChanges(page, key, SET_UP_MENU, 'the set-up page');
+    states.push(await untilSettled(page, SET_UP_MENU, 'the set-up page'));
+  }
+  const atStart = states[states.length - 1];
+  step('a drag up the set-up menu');
+  await dragPicture(page, box, 150, 60);
+  const dragged = await untilSettled(page, SET_UP_MENU, 'the set-up page after the drag');
+  assert.notEqual(dragged, atStart, 'a drag up the picture did not move the set-up menu');
+  for (let i = 0; i < 8 && (await untilSettled(page, SET_UP_MENU, 'the set-up menu')) !== atStart; ++i) {
+    await keyChanges(page, 'ArrowDown', SET_UP_MENU, 'the set-up page');
+  }
+  assert.equal(await untilSettled(page, SET_UP_MENU, 'the set-up menu'), atStart,
+    'Down did not bring the menu back to the start');
+  await keyLeads(page, 'Enter', 'setup', 'play');
+
+  step('the frame rate in play');
+  const fps = await puzzle.changesPerSecond(page, 4000);
+  console.log(`picture changes a second in play on the phone: ${fps.toFixed(1)}`);
+  assert.ok(fps >= 12, `the puzzle plays at ${fps.toFixed(1)} pictures a second on the phone`);
+
+  // A finger held still is the right button: in variant A it frames nothing.
+  const slots = solvingSlots();
+  step('a long press on a tile');
+  await tapPicture(page, box, ...slotCentre(slots[0]), 900);
+  await sleep(600);
+  assert.equal(await page.evaluate(`(${slotFramed})(${slots[0]})`), false,
+    'a long press framed the tile as a tap does');
+  for (let i = 0; i < slots.length; ++i) {
+    await tapUntil(page, box, slots[i], i % 2 === 0, slots[i - (i % 2)]);
+  }
+  step('waiting for the end picture');
+  await expectOnPage(page, await holds(page, `!(${gridShown})()`, 20000),
+    'the grid did not go after the last swap');
+  await untilScreen(page, 'solution');
+  await keyLeads(page, 'Enter', 'solution', 'name');
+
+  // The name comes from the phone's keyboard into a text field that has the focus: an umlaut,
+  // a letter too many taken back, and the keyboard's own Enter.
+  step('the name from the phone keyboard');
+  await untilSettled(page, HISCORE_LIST, 'the name entry');
+  assert.ok(await holds(page, `document.activeElement?.id === 'name-field'`, 5000),
+    'the name entry gave no text field the focus');
+  const cdp = await page.createCDPSession();
+  for (const c of 'Jörgx') {
+    await cdp.send('Input.insertText', { text: c });
+    await sleep(150);
+  }
+  const softKey = (type, key, code) => cdp.send('Input.dispatchKeyEvent',
+    { type, key, code: '', windowsVirtualKeyCode: code, nativeVirtualKeyCode: code });
+  await softKey('rawKeyDown', 'Backspace', 8);
+  await softKey('keyUp', 'Backspace', 8);
+  await sleep(300);
+  const listBefore = await untilSettled(page, HISCORE_LIST, 'the name entry');
+  await softKey('rawKeyDown', 'Enter', 13);
+  await cdp.send('Input.dispatchKeyEvent', { type: 'char', key: 'Enter', text: '\r', unmodifiedText: '\r' });
+  await softKey('keyUp', 'Enter', 13);
+  await expectOnPage(page, await holds(page, `${areaOf(HISCORE_LIST)} !== ${listBefore}`, 8000),
+    'the phone keyboard\'s Enter did not take the name');
+  await untilScreen(page, 'list');
+  assert.ok(await holds(page, `document.getElementById('name-entry').hidden`, 5000),
+    'the text field stays after the name entry');
+  await assertJoergFirst(page);
+  await page.screenshot({ path: path.join(work, 'phone-list.png') });
+
+  // The same page turned: the picture as tall as the screen, the keys beside it.
+  await page.setViewport({ ...PHONE, width: PHONE.height, height: PHONE.width });
+  await sleep(500);
+  assertPhoneLayout(await page.evaluate(phoneLayout), 'landscape');
+  await page.screenshot({ path: path.join(work, 'phone-landscape.png') });
+  await page.close();
 }
 
 // An animation to drop onto the page: the first of the game's own, which the build makes.
@@ -1002,7 +1237,8 @@ async function frameRate(browser, server) {
   const cases = { 'whole-game': wholeGame, 'real-input': realInput, 'saves-and-drops': savesAndDrops,
     'failed-store': failedStore, loading, 'play-again': playAgain,
     'esc-pointer-locked': escWithPointerLocked, 'own-files': ownFiles,
-    'reload-keeps-place': reloadKeepsPlace, 'two-tabs': twoTabs, 'frame-rate': frameRate };
+    'reload-keeps-place': reloadKeepsPlace, 'two-tabs': twoTabs, 'frame-rate': frameRate,
+    touch: touchGame };
   const body = cases[caseName];
   if (!body) {
     console.error(`unknown case '${caseName}'`);
