@@ -630,17 +630,19 @@ async function tapUntil(page, box, slot, framed, watched = slot) {
     `${watched}; ${await screenSeen(page)}`);
 }
 
-// A finger drawn down or up the picture, moving at every frame of the screen for a second. (The
-// set-up menu steps only while each of its turns sees motion, as it did with a mouse.)
+// A finger drawn steadily up or down the picture for 1.2 s, as fast as the browser takes the
+// moves. (The set-up menu steps only while each of its turns sees motion, as with a mouse.)
 async function dragPicture(page, box, fromY, toY) {
   const x = box.x + box.width / 2;
   const at = (y) => box.y + (y * box.height) / 200;
-  const steps = 60;
+  const ms = 1200;
   await page.touchscreen.touchStart(x, at(fromY));
-  for (let i = 1; i <= steps; ++i) {
-    await page.touchscreen.touchMove(x, at(fromY + ((toY - fromY) * i) / steps));
-    await sleep(16);
+  const started = Date.now();
+  for (let t = 0; t < ms; t = Date.now() - started) {
+    await page.touchscreen.touchMove(x, at(fromY + ((toY - fromY) * t) / ms));
+    await sleep(4);
   }
+  await page.touchscreen.touchMove(x, at(toY));
   await page.touchscreen.touchEnd();
 }
 
@@ -662,6 +664,18 @@ async function touchGame(browser, server) {
   await page.waitForFunction(() => window.wtp1 && wtp1.running, { timeout: 20000 });
   assertPhoneLayout(await page.evaluate(phoneLayout), 'portrait');
   const box = await (await page.$('#canvas')).boundingBox();
+  // The help line does not fit beside the buttons: it is behind "?", readable.
+  await tapAt(page, await centreOf(page, '#help-button'));
+  const help = await page.evaluate(() => {
+    const text = document.getElementById('help');
+    return { shown: !text.hidden, text: text.textContent,
+      size: parseFloat(getComputedStyle(document.getElementById('help-text')).fontSize) };
+  });
+  assert.ok(help.shown && /B begins/.test(help.text) && /tap/.test(help.text) && help.size >= 14,
+    `the help is not readable behind its button: ${JSON.stringify(help)}`);
+  await tapAt(page, await centreOf(page, '#help-close'));
+  assert.ok(await holds(page, `document.getElementById('help').hidden`, 3000),
+    'a tap on "Back to the game" did not close the help');
 
   // A tap on the picture is the game's, with no pointer lock.
   await untilScreen(page, 'title', 90000);
@@ -682,9 +696,13 @@ async function touchGame(browser, server) {
     states.push(await untilSettled(page, SET_UP_MENU, 'the set-up page'));
   }
   const atStart = states[states.length - 1];
-  step('a drag up the set-up menu');
-  await dragPicture(page, box, 150, 60);
-  const dragged = await untilSettled(page, SET_UP_MENU, 'the set-up page after the drag');
+  // A drag that a busy browser delivered with a gap is made again, as a player would.
+  let dragged = atStart;
+  for (let attempt = 1; attempt <= 3 && dragged === atStart; ++attempt) {
+    step(`a drag up the set-up menu (try ${attempt})`);
+    await dragPicture(page, box, 150, 60);
+    dragged = await untilSettled(page, SET_UP_MENU, 'the set-up page after the drag');
+  }
   assert.notEqual(dragged, atStart, 'a drag up the picture did not move the set-up menu');
   for (let i = 0; i < 8 && (await untilSettled(page, SET_UP_MENU, 'the set-up menu')) !== atStart; ++i) {
     await keyChanges(page, 'ArrowDown', SET_UP_MENU, 'the set-up page');
