@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz_support.hpp"
-#include "hiscore/hiscore_file.hpp"
+#include "hiscore_table/hiscore_file.hpp"
 #include "platform/dos.hpp"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "hiscore/hiscore_file.hpp"
+#include "hiscore_table/hiscore_file.hpp"
 #include "hiscore/hiscore_screen.hpp"
 
 namespace wtp1::hiscore {

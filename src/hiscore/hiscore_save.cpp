@@ -3,8 +3,8 @@
 #include <cctype>
 #include <cstdio>
 
-#include "main/menu_line.hpp"
-#include "main/screens.hpp"
+#include "flow/menu_line.hpp"
+#include "flow/screens.hpp"
 
 namespace wtp1::hiscore {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "main/game.hpp"
+#include "flow/game.hpp"
 
 namespace wtp1::hiscore {
 

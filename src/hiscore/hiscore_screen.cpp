@@ -3,9 +3,9 @@
 #include <array>
 #include <cstdio>
 
-#include "main/grids.hpp"
-#include "main/menu_line.hpp"
-#include "main/screens.hpp"
+#include "flow/grids.hpp"
+#include "flow/menu_line.hpp"
+#include "flow/screens.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/scancodes.hpp"
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "main/game.hpp"
+#include "flow/game.hpp"
 
 namespace wtp1::game {
 

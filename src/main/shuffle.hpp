@@ -2,8 +2,8 @@
 #include <array>
 #include <cstdint>
 
-#include "main/game_state.hpp"
-#include "main/random.hpp"
+#include "flow/game_state.hpp"
+#include "flow/random.hpp"
 
 namespace wtp1::game {
 

@@ -6,10 +6,10 @@
 #include <cctype>
 #include <string_view>
 
-#include "hiscore/hiscore_file.hpp"
-#include "main/folder_search.hpp"
-#include "main/menu_line.hpp"
-#include "main/screens.hpp"
+#include "hiscore_table/hiscore_file.hpp"
+#include "flow/folder_search.hpp"
+#include "flow/menu_line.hpp"
+#include "flow/screens.hpp"
 #include "platform/codepage.hpp"
 #include "platform/program_end.hpp"
 #include "platform/scancodes.hpp"

@@ -5,10 +5,10 @@
 #include <optional>
 
 #include "engine/help_pages.hpp"
-#include "main/folder_search.hpp"
-#include "main/help_flow.hpp"
-#include "main/menu_line.hpp"
-#include "main/screens.hpp"
+#include "flow/folder_search.hpp"
+#include "flow/help_flow.hpp"
+#include "flow/menu_line.hpp"
+#include "flow/screens.hpp"
 #include "platform/scancodes.hpp"
 
 namespace wtp1::selection {

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "main/game.hpp"
+#include "flow/game.hpp"
 
 namespace wtp1::selection {
 

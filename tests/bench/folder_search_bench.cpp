@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "hiscore/hiscore_save.hpp"
-#include "main/folder_search.hpp"
-#include "main/game.hpp"
+#include "flow/folder_search.hpp"
+#include "flow/game.hpp"
 #include "platform/audio.hpp"
 #include "platform/clock.hpp"
 #include "support/pc_config.hpp"

@@ -8,7 +8,7 @@
 
 #include "compositor_fixture.hpp"
 #include "engine/compositor.hpp"
-#include "main/random.hpp"
+#include "flow/random.hpp"
 #include "main/shuffle.hpp"
 #include "platform/scancodes.hpp"
 

@@ -1,4 +1,4 @@
-#include "main/folder_search.hpp"
+#include "flow/folder_search.hpp"
 
 #include <gtest/gtest.h>
 

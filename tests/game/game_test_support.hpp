@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "hiscore/hiscore_save.hpp"
-#include "main/game.hpp"
+#include "flow/game.hpp"
 #include "platform/program_end.hpp"
 #include "platform/scancodes.hpp"
 #include "support/temp_folder.hpp"

@@ -2,7 +2,7 @@
 #include "hiscore/evaluation.hpp"
 #include "hiscore/hiscore_save.hpp"
 #include "hiscore/hiscore_screen.hpp"
-#include "main/screens.hpp"
+#include "flow/screens.hpp"
 
 namespace wtp1::hiscore {
 namespace {

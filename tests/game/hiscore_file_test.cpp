@@ -1,4 +1,4 @@
-#include "hiscore/hiscore_file.hpp"
+#include "hiscore_table/hiscore_file.hpp"
 
 #include <gtest/gtest.h>
 

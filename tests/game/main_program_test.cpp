@@ -7,7 +7,7 @@
 #include <set>
 
 #include "game_test_support.hpp"
-#include "main/grids.hpp"
+#include "flow/grids.hpp"
 #include "main/shuffle.hpp"
 #include "platform/scancodes.hpp"
 

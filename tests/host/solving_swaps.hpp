@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "main/random.hpp"
+#include "flow/random.hpp"
 #include "main/shuffle.hpp"
 
 namespace wtp1::test {

@@ -21,7 +21,7 @@
 
 #include "host/png_support.hpp"
 #include "host/whole_game_support.hpp"
-#include "main/random.hpp"
+#include "flow/random.hpp"
 #include "main/shuffle.hpp"
 
 namespace wtp1::host {

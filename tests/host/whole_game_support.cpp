@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "host/solving_swaps.hpp"
-#include "main/random.hpp"
+#include "flow/random.hpp"
 #include "main/shuffle.hpp"
 #include "platform/codepage.hpp"
 #include "platform/fonts.hpp"

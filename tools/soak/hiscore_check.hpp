@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "hiscore/hiscore_file.hpp"
+#include "hiscore_table/hiscore_file.hpp"
 
 namespace wtp1::soak {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/script.hpp"
-#include "main/game.hpp"
+#include "flow/game.hpp"
 #include "soak/input_queue.hpp"
 #include "soak/screen_watch.hpp"
 #include "soak/solver.hpp"

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "engine/grid_layout.hpp"
-#include "main/grids.hpp"
+#include "flow/grids.hpp"
 #include "platform/codepage.hpp"
 #include "platform/program_end.hpp"
 #include "soak/system_figures.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "main/game.hpp"
+#include "flow/game.hpp"
 #include "platform/audio.hpp"
 #include "platform/machine.hpp"
 #include "soak/input_queue.hpp"

@@ -10,7 +10,7 @@
 #include "platform/pc.hpp"
 #include "sound/sound_blaster.hpp"
 
-namespace wtp1::sound {
+namespace wtp1::game {
 
 // The mouse driver's reset (INT 33h AX=0) answered that a driver is installed.
 bool MouseDriverPresent(platform::Pc& pc);
@@ -27,7 +27,7 @@ int RunTimeErrorNumber(const std::exception& error);
 // blank or minus sign at column 29, the digits after it, one blank behind); then the sound
 // driver and the animation are stopped, one key is read into scratchText and the program ends
 // with exit code 1, leaving the start folder and the hiscore file alone.
-[[noreturn]] void ErrorTrapGeneralPath(platform::Pc& pc, SoundBlaster& soundBlaster,
+[[noreturn]] void ErrorTrapGeneralPath(platform::Pc& pc, sound::SoundBlaster& soundBlaster,
                                        media::FliPlayer& fli, int errorNumber, bool mouseMissing,
                                        std::string& scratchText);
 
@@ -37,7 +37,7 @@ class ErrorTrap {
  public:
   static constexpr int kExitCode = 1;
 
-  ErrorTrap(platform::Pc& pc, SoundBlaster& soundBlaster, media::FliPlayer& fli,
+  ErrorTrap(platform::Pc& pc, sound::SoundBlaster& soundBlaster, media::FliPlayer& fli,
             std::string& scratchText);
 
   // The start-up's mouse check: without a driver the general path with number 0.
@@ -49,10 +49,10 @@ class ErrorTrap {
 
  private:
   platform::Pc& pc_;
-  SoundBlaster& soundBlaster_;
+  sound::SoundBlaster& soundBlaster_;
   media::FliPlayer& fli_;
   std::string& scratchText_;
   bool mouseResetFailed_ = false;
 };
 
-}  // namespace wtp1::sound
+}  // namespace wtp1::game

@@ -5,12 +5,12 @@
 #include "engine/menu_state.hpp"
 #include "engine/play_command.hpp"
 #include "engine/play_state.hpp"
-#include "hiscore/hiscore_file.hpp"
-#include "main/game_state.hpp"
-#include "main/random.hpp"
+#include "hiscore_table/hiscore_file.hpp"
+#include "flow/game_state.hpp"
+#include "flow/random.hpp"
 #include "media/fli_player.hpp"
 #include "platform/pc.hpp"
-#include "sound/error_trap.hpp"
+#include "flow/error_trap.hpp"
 #include "sound/sound_blaster.hpp"
 #include "text/draw_context.hpp"
 #include "text/text_renderer.hpp"
@@ -54,7 +54,7 @@ struct Game {
   engine::EngineContext engine;
   sound::SoundBlaster soundBlaster;
   std::vector<std::uint8_t> soundBuffer = std::vector<std::uint8_t>(sound::kSoundBufferBytes);
-  sound::ErrorTrap trap;
+  ErrorTrap trap;
   hiscore::HiscoreTable hiscores;
   hiscore::HiscoreFileState hiscoreFiles;
   bool closing = false;  // the window was closed: the exit asks nothing more

@@ -1,7 +1,7 @@
-#include "main/help_flow.hpp"
+#include "flow/help_flow.hpp"
 
-#include "main/menu_line.hpp"
-#include "main/screens.hpp"
+#include "flow/menu_line.hpp"
+#include "flow/screens.hpp"
 
 namespace wtp1::game {
 

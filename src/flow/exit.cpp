@@ -1,6 +1,6 @@
 // The one normal way out of the program, and the sound effects every screen calls.
-#include "main/menu_line.hpp"
-#include "main/screens.hpp"
+#include "flow/menu_line.hpp"
+#include "flow/screens.hpp"
 #include "platform/program_end.hpp"
 #include "sound/sound_effects.hpp"
 

@@ -1,9 +1,9 @@
-#include "main/folder_search.hpp"
+#include "flow/folder_search.hpp"
 
 #include <optional>
 
-#include "main/menu_line.hpp"
-#include "main/screens.hpp"
+#include "flow/menu_line.hpp"
+#include "flow/screens.hpp"
 #include "platform/scancodes.hpp"
 
 namespace wtp1::game {

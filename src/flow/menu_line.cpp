@@ -1,4 +1,4 @@
-#include "main/menu_line.hpp"
+#include "flow/menu_line.hpp"
 
 namespace wtp1::game {
 

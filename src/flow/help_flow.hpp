@@ -2,7 +2,7 @@
 // The help pages' view of the game: the selection screen's menu line, its pictures, sounds and
 // exit.
 #include "engine/help_pages.hpp"
-#include "main/game.hpp"
+#include "flow/game.hpp"
 
 namespace wtp1::game {
 

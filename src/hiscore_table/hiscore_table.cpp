@@ -1,4 +1,4 @@
-#include "hiscore/hiscore_table.hpp"
+#include "hiscore_table/hiscore_table.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "sound/error_trap.hpp"
+#include "flow/error_trap.hpp"
 
 #include <new>
 #include <stdexcept>
@@ -7,7 +7,7 @@
 #include "platform/dos.hpp"
 #include "platform/program_end.hpp"
 
-namespace wtp1::sound {
+namespace wtp1::game {
 
 namespace {
 
@@ -86,7 +86,7 @@ int RunTimeErrorNumber(const std::exception& error) {
   return 51;
 }
 
-void ErrorTrapGeneralPath(platform::Pc& pc, SoundBlaster& soundBlaster, media::FliPlayer& fli,
+void ErrorTrapGeneralPath(platform::Pc& pc, sound::SoundBlaster& soundBlaster, media::FliPlayer& fli,
                           int errorNumber, bool mouseMissing, std::string& scratchText) {
   showErrorScreen(pc.vga, errorNumber, mouseMissing);
   soundBlaster.StopSoundDriver();
@@ -95,7 +95,7 @@ void ErrorTrapGeneralPath(platform::Pc& pc, SoundBlaster& soundBlaster, media::F
   platform::endProgram(ErrorTrap::kExitCode);
 }
 
-ErrorTrap::ErrorTrap(platform::Pc& pc, SoundBlaster& soundBlaster, media::FliPlayer& fli,
+ErrorTrap::ErrorTrap(platform::Pc& pc, sound::SoundBlaster& soundBlaster, media::FliPlayer& fli,
                      std::string& scratchText)
     : pc_(pc), soundBlaster_(soundBlaster), fli_(fli), scratchText_(scratchText) {}
 
@@ -118,4 +118,4 @@ int ErrorTrap::Run(const std::function<int()>& mainLine) {
   }
 }
 
-}  // namespace wtp1::sound
+}  // namespace wtp1::game

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "hiscore/hiscore_table.hpp"
+#include "hiscore_table/hiscore_table.hpp"
 #include "platform/dos.hpp"
 
 namespace wtp1::hiscore {

@@ -1,4 +1,4 @@
-#include "main/screens.hpp"
+#include "flow/screens.hpp"
 #include "media/bmp_loader.hpp"
 
 namespace wtp1::game {

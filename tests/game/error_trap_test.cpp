@@ -1,6 +1,6 @@
 // The error trap's general path on the text screen, the mouse check that leads into it, and
 // which errors reach it.
-#include "sound/error_trap.hpp"
+#include "flow/error_trap.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +14,14 @@
 #include "platform/dos.hpp"
 #include "platform/program_end.hpp"
 #include "platform/scancodes.hpp"
-#include "sound_test_support.hpp"
+#include "sound/sound_test_support.hpp"
 #include "text/draw_context.hpp"
 
-namespace wtp1::sound {
+namespace wtp1::game {
 namespace {
 
-using namespace soundtest;
+using namespace sound;
+using namespace sound::soundtest;
 using platform::PitTime;
 using platform::ProgramEnd;
 
@@ -202,4 +203,4 @@ TEST(ErrorTrapTest, RunTimeErrorsGetTheirBasicNumbers) {
 }
 
 }  // namespace
-}  // namespace wtp1::sound
+}  // namespace wtp1::game

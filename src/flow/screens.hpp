@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "main/game.hpp"
+#include "flow/game.hpp"
 #include "sound/sound_effects.hpp"
 
 namespace wtp1::game {
