@@ -86,8 +86,9 @@ int RunTimeErrorNumber(const std::exception& error) {
   return 51;
 }
 
-void ErrorTrapGeneralPath(platform::Pc& pc, sound::SoundBlaster& soundBlaster, media::FliPlayer& fli,
-                          int errorNumber, bool mouseMissing, std::string& scratchText) {
+void ErrorTrapGeneralPath(platform::Pc& pc, sound::SoundBlaster& soundBlaster,
+                          media::FliPlayer& fli, int errorNumber, bool mouseMissing,
+                          std::string& scratchText) {
   showErrorScreen(pc.vga, errorNumber, mouseMissing);
   soundBlaster.StopSoundDriver();
   fli.CloseFli();

@@ -1,6 +1,7 @@
-// The one normal way out of the program, and the sound effects every screen calls.
+#include "flow/exit.hpp"
+
 #include "flow/menu_line.hpp"
-#include "flow/screens.hpp"
+#include "flow/print.hpp"
 #include "platform/program_end.hpp"
 #include "sound/sound_effects.hpp"
 
@@ -24,11 +25,6 @@ void markEscape(Game& game) {
 }
 
 }  // namespace
-
-void PlaySoundEffect(Game& game, std::int16_t number) {
-  sound::PlaySoundEffect(game.pc, game.soundBlaster, game.soundBuffer, number, game.state.soundPort,
-                         game.state.lastSound);
-}
 
 // The window may be closed while the exit runs: the exit goes on, asking nothing more.
 template <typename Step>

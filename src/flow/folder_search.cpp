@@ -2,8 +2,9 @@
 
 #include <optional>
 
-#include "flow/menu_line.hpp"
-#include "flow/screens.hpp"
+#include "flow/exit.hpp"
+#include "flow/print.hpp"
+#include "flow/sound_effect.hpp"
 #include "platform/scancodes.hpp"
 
 namespace wtp1::game {

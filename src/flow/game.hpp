@@ -3,14 +3,13 @@
 #include "display/display.hpp"
 #include "engine/engine_context.hpp"
 #include "engine/menu_state.hpp"
-#include "engine/play_command.hpp"
 #include "engine/play_state.hpp"
-#include "hiscore_table/hiscore_file.hpp"
+#include "flow/error_trap.hpp"
 #include "flow/game_state.hpp"
 #include "flow/random.hpp"
+#include "hiscore_table/hiscore_file.hpp"
 #include "media/fli_player.hpp"
 #include "platform/pc.hpp"
-#include "flow/error_trap.hpp"
 #include "sound/sound_blaster.hpp"
 #include "text/draw_context.hpp"
 #include "text/text_renderer.hpp"
@@ -28,8 +27,7 @@ struct Game {
       : pc(machine),
         saveHiscores(save),
         display(machine.vga, machine.timer()),
-        player(machine, display, draw,
-               [this](std::uint8_t command) { engine::TakePlayCommand(play, menu, command); }),
+        player(machine, display, draw),
         text(machine.vga, draw),
         engine{machine, text, draw, play, menu, player.nameRecord()},
         soundBlaster(machine),
@@ -38,9 +36,9 @@ struct Game {
   Game& operator=(const Game&) = delete;
 
   // Members are made in the order they are declared, and the constructor hands several of them
-  // to the ones declared later (display, draw, and play and menu for its command byte, to the
-  // player; text, draw, play, menu and the player's name record to the engine; the sound card
-  // and the player to the trap): a new member goes after those it takes, and none may move up.
+  // to the ones declared later (display and draw to the player; text, draw, play, menu and the
+  // player's name record to the engine; the sound card and the player to the trap): a new member
+  // goes after those it takes, and none may move up.
   platform::Pc& pc;
   HiscoreSave saveHiscores;
   GameState state;

@@ -1,7 +1,10 @@
 #include "flow/help_flow.hpp"
 
+#include "flow/exit.hpp"
+#include "flow/key_release.hpp"
 #include "flow/menu_line.hpp"
-#include "flow/screens.hpp"
+#include "flow/pictures.hpp"
+#include "flow/sound_effect.hpp"
 
 namespace wtp1::game {
 

@@ -5,17 +5,5 @@ namespace wtp1::game {
 
 // The selection screen's menu line with the item of menuItem highlighted; then WaitKeysReleased.
 void DrawMenuLine(Game& game);
-// Empties the type-ahead buffer and returns once the keyboard's last code is a key release.
-void WaitKeysReleased(Game& game);
-// Sets the text output block and draws textString through the text renderer.
-void Print(Game& game, std::int16_t x, std::int16_t y, std::int16_t colour,
-           const std::string& text);
-void PrintOn(Game& game, std::int16_t x, std::int16_t y, std::int16_t fg, std::int16_t bg,
-             const std::string& text);
-// Lines of page 0 drawn pixel by pixel, both ends included.
-void HorizontalLine(Game& game, std::int16_t colour, std::int16_t x0, std::int16_t x1,
-                    std::int16_t y);
-void VerticalLine(Game& game, std::int16_t colour, std::int16_t x, std::int16_t y0,
-                  std::int16_t y1);
 
 }  // namespace wtp1::game

@@ -1,4 +1,5 @@
-#include "flow/screens.hpp"
+#include "flow/pictures.hpp"
+
 #include "media/bmp_loader.hpp"
 
 namespace wtp1::game {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "hiscore_table/hiscore_file.hpp"
 #include "hiscore/hiscore_screen.hpp"
+#include "hiscore_table/hiscore_file.hpp"
 
 namespace wtp1::hiscore {
 

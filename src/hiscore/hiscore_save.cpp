@@ -3,8 +3,9 @@
 #include <cctype>
 #include <cstdio>
 
-#include "flow/menu_line.hpp"
-#include "flow/screens.hpp"
+#include "flow/pictures.hpp"
+#include "flow/print.hpp"
+#include "flow/sound_effect.hpp"
 
 namespace wtp1::hiscore {
 

@@ -3,9 +3,12 @@
 #include <array>
 #include <cstdio>
 
+#include "flow/exit.hpp"
 #include "flow/grids.hpp"
-#include "flow/menu_line.hpp"
-#include "flow/screens.hpp"
+#include "flow/key_release.hpp"
+#include "flow/pictures.hpp"
+#include "flow/print.hpp"
+#include "flow/sound_effect.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/scancodes.hpp"
 

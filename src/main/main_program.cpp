@@ -6,10 +6,12 @@
 #include "engine/end_picture.hpp"
 #include "engine/poll_key.hpp"
 #include "engine/puzzle_menu.hpp"
+#include "engine/take_play_command.hpp"
+#include "flow/exit.hpp"
+#include "flow/grids.hpp"
+#include "flow/sound_effect.hpp"
 #include "hiscore/evaluation.hpp"
 #include "hiscore/hiscore_save.hpp"
-#include "flow/grids.hpp"
-#include "flow/screens.hpp"
 #include "main/shuffle.hpp"
 #include "main/start_up.hpp"
 #include "platform/program_end.hpp"
@@ -24,8 +26,11 @@ using engine::kKeyEsc;
 using engine::kKeyF1;
 using engine::kKeySpace;
 
+// The engine takes the frame's command byte before the player acts on it.
 void playFrame(Game& game) {
-  game.player.PlayFliFrame(game.state.playCommand, game.state.animPath, game.state.workBuffer);
+  GameState& s = game.state;
+  engine::TakePlayCommand(game.play, game.menu, static_cast<std::uint8_t>(s.playCommand & 0xFF));
+  game.player.PlayFliFrame(s.playCommand, s.animPath, s.workBuffer);
 }
 
 void showDrawnPage(Game& game, std::int16_t flagBeforeDrawing) {

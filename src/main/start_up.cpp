@@ -6,10 +6,13 @@
 #include <cctype>
 #include <string_view>
 
-#include "hiscore_table/hiscore_file.hpp"
+#include "flow/exit.hpp"
 #include "flow/folder_search.hpp"
-#include "flow/menu_line.hpp"
-#include "flow/screens.hpp"
+#include "flow/key_release.hpp"
+#include "flow/pictures.hpp"
+#include "flow/print.hpp"
+#include "flow/sound_effect.hpp"
+#include "hiscore_table/hiscore_file.hpp"
 #include "platform/codepage.hpp"
 #include "platform/program_end.hpp"
 #include "platform/scancodes.hpp"

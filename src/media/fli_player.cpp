@@ -33,9 +33,8 @@ std::uint32_t le32(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-FliPlayer::FliPlayer(platform::Pc& pc, display::Display& display, text::DrawContext& draw,
-                     CommandHandoff handoff)
-    : pc_(pc), display_(display), draw_(draw), handoff_(std::move(handoff)) {
+FliPlayer::FliPlayer(platform::Pc& pc, display::Display& display, text::DrawContext& draw)
+    : pc_(pc), display_(display), draw_(draw) {
   nameRecord_[kNameTerminator] = '!';
 }
 
@@ -45,7 +44,6 @@ FliPlayer::~FliPlayer() {
 
 void FliPlayer::PlayFliFrame(std::int16_t& playCommand, const std::string& animPath,
                              std::span<std::uint8_t> workBuffer) {
-  if (handoff_) handoff_(static_cast<std::uint8_t>(playCommand & 0xFF));
   handleCommand(playCommand);
   waitForTick();
   if (fliHandle_ != 0 || openAnimation(animPath)) {

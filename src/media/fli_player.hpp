@@ -1,7 +1,7 @@
 #pragma once
 // The FLI animation player: one frame per call into the work page, paced by the user timer tick,
-// looping over the file's frames. The same call hands the main program's command byte on to the
-// puzzle engine.
+// looping over the file's frames. The main program's command byte (media/play_command.hpp) starts
+// it afresh; the puzzle engine takes the same byte first (engine/take_play_command.hpp).
 //
 // After a failed open or header check (no path, file missing or unreadable, wrong magic, frame
 // count 0) the player stays idle: later calls only wait for the tick, without touching the disk,
@@ -13,7 +13,6 @@
 // before it set a colour loads the standard VGA palette, so that the menu can be read.
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
 
@@ -27,14 +26,9 @@ namespace wtp1::media {
 // Name, extension, NUL and the 4-column number as the puzzle menu prints them, up to the '!'.
 using NameRecord = std::array<std::uint8_t, 21>;
 
-// Takes each frame's command byte before the player acts on it: the puzzle engine's state lies
-// above this layer, so whoever builds the player wires it to the engine. Empty: nobody listens.
-using CommandHandoff = std::function<void(std::uint8_t command)>;
-
 class FliPlayer {
  public:
-  FliPlayer(platform::Pc& pc, display::Display& display, text::DrawContext& draw,
-            CommandHandoff handoff = {});
+  FliPlayer(platform::Pc& pc, display::Display& display, text::DrawContext& draw);
   FliPlayer(const FliPlayer&) = delete;
   FliPlayer& operator=(const FliPlayer&) = delete;
   ~FliPlayer();  // closes the file and restores the tick vector
@@ -67,7 +61,6 @@ class FliPlayer {
   platform::Pc& pc_;
   display::Display& display_;
   text::DrawContext& draw_;
-  CommandHandoff handoff_;
 
   int fliHandle_ = 0;  // 0: no file open
   std::uint16_t framesLeft_ = 0;

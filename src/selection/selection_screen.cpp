@@ -5,10 +5,14 @@
 #include <optional>
 
 #include "engine/help_pages.hpp"
+#include "flow/exit.hpp"
 #include "flow/folder_search.hpp"
 #include "flow/help_flow.hpp"
+#include "flow/key_release.hpp"
 #include "flow/menu_line.hpp"
-#include "flow/screens.hpp"
+#include "flow/pictures.hpp"
+#include "flow/print.hpp"
+#include "flow/sound_effect.hpp"
 #include "platform/scancodes.hpp"
 
 namespace wtp1::selection {

@@ -1,7 +1,7 @@
 #pragma once
 // The page's front end for real play: shows the VGA stand-in's screen on the canvas and feeds
-// it the browser's keys, mouse (through Pointer Lock) and touches, on the real clock. The picture is
-// drawn at the browser's next animation frame after what the screen shows may have changed.
+// it the browser's keys, mouse (through Pointer Lock) and touches, on the real clock. The picture
+// is drawn at the browser's next animation frame after what the screen shows may have changed.
 #include <emscripten/html5.h>
 
 #include <array>
@@ -38,7 +38,7 @@ class WebHost final : public platform::HostHooks {
     enum class Kind { KeyDown, KeyUp, Motion, Place, MoveTo, Button, ReleaseButtons } kind;
     PcKey key{0, false};
     int character = -1;  // code page 437, or -1: the key alone
-    int dx = 0;  // Motion: mickeys; Place, MoveTo: the screen pixel
+    int dx = 0;          // Motion: mickeys; Place, MoveTo: the screen pixel
     int dy = 0;
     int button = 0;
     bool down = false;

@@ -9,9 +9,9 @@
 #include <string>
 #include <thread>
 
-#include "hiscore/hiscore_save.hpp"
 #include "flow/folder_search.hpp"
 #include "flow/game.hpp"
+#include "hiscore/hiscore_save.hpp"
 #include "platform/audio.hpp"
 #include "platform/clock.hpp"
 #include "support/pc_config.hpp"

@@ -2,7 +2,6 @@
 
 #include "game_test_support.hpp"
 #include "hiscore/hiscore_screen.hpp"
-#include "flow/screens.hpp"
 
 namespace wtp1::hiscore {
 namespace {

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "hiscore/hiscore_save.hpp"
 #include "flow/game.hpp"
+#include "hiscore/hiscore_save.hpp"
 #include "platform/program_end.hpp"
 #include "platform/scancodes.hpp"
 #include "support/temp_folder.hpp"

@@ -1,7 +1,7 @@
 #include "engine/help_pages.hpp"
 
-#include "game_test_support.hpp"
 #include "flow/help_flow.hpp"
+#include "game_test_support.hpp"
 #include "platform/fonts.hpp"
 
 namespace wtp1::engine {

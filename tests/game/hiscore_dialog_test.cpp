@@ -2,7 +2,6 @@
 #include "hiscore/evaluation.hpp"
 #include "hiscore/hiscore_save.hpp"
 #include "hiscore/hiscore_screen.hpp"
-#include "flow/screens.hpp"
 
 namespace wtp1::hiscore {
 namespace {

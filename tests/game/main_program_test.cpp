@@ -6,8 +6,8 @@
 #include <numeric>
 #include <set>
 
-#include "game_test_support.hpp"
 #include "flow/grids.hpp"
+#include "game_test_support.hpp"
 #include "main/shuffle.hpp"
 #include "platform/scancodes.hpp"
 

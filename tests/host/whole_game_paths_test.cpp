@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "flow/random.hpp"
 #include "host/png_support.hpp"
 #include "host/whole_game_support.hpp"
-#include "flow/random.hpp"
 #include "main/shuffle.hpp"
 
 namespace wtp1::host {

@@ -13,8 +13,8 @@
 #include <sstream>
 #include <thread>
 
-#include "host/solving_swaps.hpp"
 #include "flow/random.hpp"
+#include "host/solving_swaps.hpp"
 #include "main/shuffle.hpp"
 #include "platform/codepage.hpp"
 #include "platform/fonts.hpp"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "flow/random.hpp"
 #include "host/png_support.hpp"
 #include "host/whole_game_support.hpp"
-#include "flow/random.hpp"
 #include "main/shuffle.hpp"
 #include "soak/solver.hpp"
 #include "support/fixtures.hpp"

@@ -115,7 +115,7 @@ TEST_P(FliCommandTest, CommandByteReachesThePlayState) {
   rig.menu.menuPage = 2;
 
   std::int16_t command = c.command;
-  rig.player.PlayFliFrame(command, path, rig.workBuffer());
+  rig.playAsTheGame(command, path);
 
   EXPECT_EQ(command, c.commandAfter);
   EXPECT_EQ(s.playMode, c.playMode);

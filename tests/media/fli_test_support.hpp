@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "display/display.hpp"
-#include "engine/play_command.hpp"
+#include "engine/take_play_command.hpp"
 #include "media/fli_player.hpp"
 #include "platform/audio.hpp"
 #include "platform/clock.hpp"
@@ -152,6 +152,11 @@ struct PlayerRig {
     player.PlayFliFrame(playCommand, animPath, workBuffer());
   }
   void start(const std::string& animPath) { play(animPath, engine::play::kStart); }
+  // A frame as the main program plays it: the engine takes the command byte first.
+  void playAsTheGame(std::int16_t& command, const std::string& animPath) {
+    engine::TakePlayCommand(playState, menu, static_cast<std::uint8_t>(command & 0xFF));
+    player.PlayFliFrame(command, animPath, workBuffer());
+  }
 
   std::uint8_t pixel(int x, int y) const {
     return pc.vga.plane(static_cast<std::size_t>(x & 3))[display::kWorkPage + y * 80 + x / 4];
@@ -215,9 +220,7 @@ struct PlayerRig {
   engine::MenuState menu;
   text::DrawContext draw;
   std::vector<std::uint8_t> storage;
-  FliPlayer player{pc, display, draw, [this](std::uint8_t command) {
-                     engine::TakePlayCommand(playState, menu, command);
-                   }};
+  FliPlayer player{pc, display, draw};
 };
 
 }  // namespace wtp1::media::flitest

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "engine/compositor.hpp"
-#include "hiscore_table/hiscore_file.hpp"
 #include "flow/grids.hpp"
 #include "flow/random.hpp"
+#include "hiscore_table/hiscore_file.hpp"
 #include "main/shuffle.hpp"
 #include "soak/command_line.hpp"
 #include "soak/hiscore_check.hpp"

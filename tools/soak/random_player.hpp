@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/script.hpp"
 #include "flow/game.hpp"
+#include "host/script.hpp"
 #include "soak/input_queue.hpp"
 #include "soak/screen_watch.hpp"
 #include "soak/solver.hpp"

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "hiscore_table/hiscore_file.hpp"
 #include "flow/game.hpp"
+#include "hiscore_table/hiscore_file.hpp"
 #include "platform/time.hpp"
 
 namespace wtp1::soak {
