@@ -59,13 +59,8 @@ struct GameState {
   std::int16_t pageFirst = 1;             // the number of the page's first entry
   bool listExhausted = false;             // the page on screen ended the list
 
-  // Text output block, handed to PrintText in this order.
+  // The font of the text printed next.
   std::int16_t textFont = 1;
-  std::int16_t textFg = 0;
-  std::int16_t textBg = 0;
-  std::int16_t textY = 0;
-  std::int16_t textX = 0;
-  std::string textString;
 
   // Folder search.
   std::string scratchText;
