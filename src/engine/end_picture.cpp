@@ -59,14 +59,14 @@ void DrawEndPicture(EngineContext& engine, std::int16_t& pageFlag, std::int16_t&
   const std::uint16_t page = SelectDrawPage(engine.draw, pageFlag);
   CopyPuzzleBand(engine.pc.vga, page);
   DrawClock(engine);
-  if ((command & 0xFF) == kCommandTimeOver) drawTimeOverTexts(engine);
+  if ((command & 0xFF) == cmd::TimeOver) drawTimeOverTexts(engine);
 
   const KeyCode key = PollKey(engine.pc.keyboard);
   const bool leftAlone = engine.pc.mouse.read().buttons == 1;
   if (leftAlone || key == kKeyEnter) {
-    command = kCommandContinue;
+    command = cmd::Continue;
   } else if (key == kKeyEsc) {
-    command = kCommandQuit;
+    command = cmd::Quit;
   }
   waitForRelease(engine);
   engine.pc.vga.outWord(platform::Vga::kSequencerIndexPort, 0x0F02);

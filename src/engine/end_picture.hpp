@@ -4,14 +4,13 @@
 #include <cstdint>
 
 #include "engine/engine_context.hpp"
+#include "engine/flow_word.hpp"
 
 namespace wtp1::engine {
 
-inline constexpr std::int16_t kCommandContinue = 30;
-inline constexpr std::int16_t kCommandQuit = 10;
-
 // Into the page pageFlag names (the flag is toggled). command comes in as the game's end code
-// (4 solved, 5 time over) and becomes 30 on the left button or Enter, 10 on Esc.
+// (cmd::Solved, cmd::TimeOver) and becomes cmd::Continue on the left button or Enter, cmd::Quit
+// on Esc.
 void DrawEndPicture(EngineContext& engine, std::int16_t& pageFlag, std::int16_t& command);
 
 }  // namespace wtp1::engine

@@ -124,7 +124,7 @@ void PuzzleMenuLoop(Game& game) {
       PlaySoundEffect(game, sound::effect::kBloop);
       first = false;
     }
-  } while (game.state.command <= 1);
+  } while (game.state.command == cmd::MenuOpen);
 }
 
 void SolutionLoop(Game& game) {
@@ -141,7 +141,7 @@ void SolutionLoop(Game& game) {
       if (key->character == platform::ascii::kEsc) s.command = cmd::Quit;
       if (key->character == platform::ascii::kEnter) s.command = cmd::Continue;
     }
-  } while (s.command <= cmd::TimeOver);
+  } while (cmd::isEndCode(s.command));
 }
 
 void SelectionCycle(Game& game) {
@@ -155,7 +155,7 @@ void SelectionCycle(Game& game) {
 
   s.playCommand = engine::play::kStart;
   s.command = s.menuItem == menu::Preview ? cmd::PreviewPage : cmd::SetupPage;
-  while (s.command < cmd::Solved) {
+  while (cmd::isMenuPage(s.command)) {
     PuzzleMenuLoop(game);
     if (s.command == cmd::Continue) s.command = cmd::SetupPage;
   }

@@ -45,11 +45,11 @@ TEST_F(EndPictureTest, ShowsTheWholeBandWithTheClockInTheHiddenPage) {
   play.clockMinutes = 12;
   play.clockSeconds = 3;
   draw.fontSelector = 11;
-  command = kCommandSolved;
+  command = cmd::Solved;
   const std::uint16_t page = drawEnd();
   EXPECT_EQ(page, display::kPage1);
   EXPECT_EQ(pageFlag, 1);
-  EXPECT_EQ(command, kCommandSolved) << "no input: the end code stays";
+  EXPECT_EQ(command, cmd::Solved) << "no input: the end code stays";
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) {
       const bool band = y >= 10 && y < 190;
@@ -141,7 +141,7 @@ TEST_F(EndPictureTest, WaitsWhileEnterOrEscIsStillDown) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    command = kCommandSolved;
+    command = cmd::Solved;
     for (const std::uint8_t key : c.held) pc.keyboard.press(key, false);
     const platform::PitTime release = pc.machine.now() + platform::pitFromMilliseconds(500);
     hooks.schedule(release, [this, keys = c.held] {
