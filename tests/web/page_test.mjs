@@ -1084,7 +1084,9 @@ async function offline(browser, server) {
   step('the server stopped, the browser offline');
   server.stop();
   await page.setOfflineMode(true);
-  for (const address of [pageUrl(server, `?seed=${SEED}`), `${server.url}/`]) {
+  // Nor does the browser's HTTP cache help: the addresses are new to it, and it is off.
+  await page.setCacheEnabled(false);
+  for (const address of [pageUrl(server, `?seed=${SEED}&offline`), `${server.url}/`]) {
     step(`opening ${address} offline`);
     try {
       await page.goto(address);
