@@ -3,7 +3,7 @@
 // Browsers give workers only to secure pages (https://, localhost, 127.0.0.1); elsewhere
 // (file://, plain http from another machine) the page runs from the network as before.
 // window.wtp1Offline.ready resolves to true once a worker of the page is active, that is once
-// every file of the page is kept; to false where there is none.
+// every file of the page is kept; to false where there is none or it failed (.error says why).
 (() => {
   const offline = { supported: false, error: null, ready: Promise.resolve(false) };
   window.wtp1Offline = offline;
@@ -28,10 +28,25 @@
     observer.observe({ type: 'resource', buffered: true });
   });
 
+  // A worker that could not keep every file (one missing on the server) is given up: false.
+  function keeps(registration) {
+    if (registration.active) return true;
+    const worker = registration.installing || registration.waiting;
+    if (!worker) throw new Error('the service worker could not keep the page\'s files');
+    return new Promise((resolve, reject) => {
+      worker.addEventListener('statechange', () => {
+        if (worker.state === 'activated') resolve(true);
+        if (worker.state === 'redundant') {
+          reject(new Error('the service worker could not keep the page\'s files'));
+        }
+      });
+    });
+  }
+
   offline.ready = arrived
     .then(() => navigator.serviceWorker.register('wtp1_sw.js'))
-    .then(() => navigator.serviceWorker.ready)
-    .then(() => true, (e) => {
+    .then(keeps)
+    .catch((e) => {
       offline.error = String(e && e.message ? e.message : e);
       console.warn('the page will not play offline: ' + offline.error);
       return false;
