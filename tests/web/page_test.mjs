@@ -1171,10 +1171,13 @@ async function update(browser, server) {
 
   // The server answers "not modified" for a file of the same second: each change is later.
   let changes = 0;
-  const change = (file, bytes) => {
-    fs.writeFileSync(file, bytes);
+  const later = (file) => {
     const at = Date.now() / 1000 + 10 * ++changes;
     fs.utimesSync(file, at, at);
+  };
+  const change = (file, bytes) => {
+    fs.writeFileSync(file, bytes);
+    later(file);
   };
   const served = await serve(first);
   const page = await openPage(browser, pageUrl(served));
@@ -1196,7 +1199,7 @@ async function update(browser, server) {
   const newScript = Buffer.concat([oldScript, Buffer.from('\nwindow.wtp1NewBuild = true;\n')]);
   change(script, newScript);
   const newVersion = makeWorker(first, files);
-  change(path.join(first, 'wtp1_sw.js'), fs.readFileSync(path.join(first, 'wtp1_sw.js')));
+  later(path.join(first, 'wtp1_sw.js'));
   change(script, oldScript);
   assert.equal(await updateWorker(page), 'redundant', 'a worker installed over files of another build');
   assert.deepEqual(await pageCaches(page), oldCaches, 'the failed install left a cache or took one');
