@@ -4,6 +4,7 @@
 // (file://, plain http from another machine) the page runs from the network as before.
 // window.wtp1Offline.ready resolves to true once a worker of the page is active, that is once
 // every file of the page is kept; to false where there is none or it failed (.error says why).
+// It waits for the page's files: on a page that could not load them it does not settle.
 (() => {
   const offline = { supported: false, error: null, ready: Promise.resolve(false) };
   window.wtp1Offline = offline;
