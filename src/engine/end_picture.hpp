@@ -8,9 +8,11 @@
 
 namespace wtp1::engine {
 
-// Into the page pageFlag names (the flag is toggled). command comes in as the game's end code
-// (cmd::Solved, cmd::TimeOver) and becomes cmd::Continue on the left button or Enter, cmd::Quit
-// on Esc.
-void DrawEndPicture(EngineContext& engine, std::int16_t& pageFlag, std::int16_t& command);
+// How the player leaves the end picture: not yet, on (the left button or Enter), or out (Esc).
+enum class EndChoice { Stay, Continue, Quit };
+
+// Into the page pageFlag names (the flag is toggled). endCode: the game's end code, cmd::Solved
+// or cmd::TimeOver (its low byte counts).
+EndChoice DrawEndPicture(EngineContext& engine, std::int16_t& pageFlag, std::int16_t endCode);
 
 }  // namespace wtp1::engine

@@ -134,7 +134,9 @@ void SolutionLoop(Game& game) {
   do {
     playFrame(game);
     const std::int16_t flag = s.pageFlag;
-    engine::DrawEndPicture(game.engine, s.pageFlag, s.command);
+    const engine::EndChoice choice = engine::DrawEndPicture(game.engine, s.pageFlag, s.command);
+    if (choice == engine::EndChoice::Continue) s.command = cmd::Continue;
+    if (choice == engine::EndChoice::Quit) s.command = cmd::Quit;
     showDrawnPage(game, flag);
     // A key of its own, without waiting: one that came while the frame was being shown.
     if (const auto key = game.pc.keyboard.takeKey()) {
