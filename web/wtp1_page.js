@@ -8,7 +8,11 @@
   const status = document.getElementById('status');
   const context = canvas.getContext('2d', { alpha: false });
   let image = null;  // the canvas's pixels, reused from frame to frame
-  const scripted = params.has('script');
+  // The test hook plays a script into the player's own save folder and D:, so only a page from
+  // this machine takes one: a link to a published page cannot play games into its hiscores.
+  const LOCAL_HOSTS = ['localhost', '127.0.0.1', '[::1]'];
+  const scripted = params.has('script') && LOCAL_HOSTS.includes(location.hostname);
+  if (params.has('script') && !scripted) console.warn('?script= is taken only from this machine');
   const SAVE_DIR = '/save';
   const USER_DIR = '/user';
   const AUDIO_RATE = 11048;

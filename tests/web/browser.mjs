@@ -63,9 +63,10 @@ function diesWithNode(command, args) {
 }
 
 // A fresh profile each time: IndexedDB starts empty unless the same profile is reused.
-export async function launch(profileDir) {
+// extraArgs: more of chromium's switches.
+export async function launch(profileDir, extraArgs = []) {
   const userDataDir = profileDir ?? temporaryFolder('wtp1-chromium-');
-  const args = [
+  const args = [...extraArgs,
     '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
     `--user-data-dir=${userDataDir}`, '--autoplay-policy=no-user-gesture-required',

@@ -3,7 +3,7 @@
 // FIXTURES_DIR: FLI files made by other programs, for a case that needs them (it skips without).
 // CASE: whole-game | real-input | saves-and-drops | failed-store | loading | play-again |
 //   esc-pointer-locked | own-files | reload-keeps-place | two-tabs | frame-rate | touch |
-//   installable | offline | update. Exit 0 passed, 1 failed, 77 skipped.
+//   installable | offline | update | script-from-elsewhere. Exit 0 passed, 1 failed, 77 skipped.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -921,6 +921,26 @@ const LOAD_FAILURES = [
 ];
 
 // While the files arrive the page says so; a file that does not arrive is named on the page.
+// A page published elsewhere takes no script from its address: a link cannot play games into
+// the player's hiscores. The page test server answers here under another host's name.
+async function scriptFromElsewhere(_browser, server) {
+  const port = new URL(server.url).port;
+  const { browser } = await launch(undefined, ['--host-resolver-rules=MAP wtp1.example 127.0.0.1']);
+  const script = 'wait 10\nsnap title\nwait 10\n';
+  const page = await openPage(browser,
+    `http://wtp1.example:${port}/index.html${scriptQuery(script)}`);
+  await page.waitForFunction(() => window.wtp1 && wtp1.running, { timeout: 20000 });
+  await sleep(3000);
+  const seen = await page.evaluate(() => ({
+    running: wtp1.running, exitCode: wtp1.exitCode, snaps: Object.keys(wtp1.snaps).length,
+    arguments: Module.arguments,
+  }));
+  await closeBrowser(browser);
+  assert.deepEqual([seen.running, seen.exitCode, seen.snaps], [true, null, 0],
+    `a page from another host played the address's script: ${JSON.stringify(seen)}`);
+  assert.ok(!seen.arguments.includes('--script'), 'the game was started with the script');
+}
+
 async function loading(browser, server) {
   // The data file held back: the notice counts what has come so far.
   let release;
@@ -1500,7 +1520,7 @@ async function update(browser, server) {
     'failed-store': failedStore, loading, 'play-again': playAgain,
     'esc-pointer-locked': escWithPointerLocked, 'own-files': ownFiles,
     'reload-keeps-place': reloadKeepsPlace, 'two-tabs': twoTabs, 'frame-rate': frameRate,
-    touch: touchGame, installable, offline, update };
+    touch: touchGame, installable, offline, update, 'script-from-elsewhere': scriptFromElsewhere };
   const body = cases[caseName];
   if (!body) {
     console.error(`unknown case '${caseName}'`);
