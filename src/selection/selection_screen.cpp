@@ -238,7 +238,7 @@ KeyOutcome handleKey(Game& game, const platform::KeyEntry& key) {
     case 'S':
       return searchFolders(game);
     case ascii::kEsc:
-      leave(game);
+      leave(game);  // the program ends there
     case ascii::kBackspace:
       return eraseDigit(game);
     case ascii::kEnter:
