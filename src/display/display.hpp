@@ -34,7 +34,6 @@ class Display {
   void FadeInStep(std::int16_t& state);
 
   Palette& paletteCopy() { return paletteCopy_; }
-  const FadePalette& fadePalette() const { return fadePalette_; }
   platform::Vga& vga() { return vga_; }
 
  private:

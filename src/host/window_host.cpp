@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -222,16 +221,11 @@ WindowHost::~WindowHost() {
 }
 
 void WindowHost::service(platform::PitTime now) {
-  // Input goes over at the first turn of each timer tick, as the headless script's does. The
-  // frame loops look for it right after the tick; a key that came in later, while the frame's
-  // release wait polls, would be taken and thrown away there.
-  const platform::PitTime tick = now / platform::kPitPerTick;
   // X's events are read at every turn, though handed over only once a tick: a key's symbol is
   // looked up when SDL reads its event, and a program that types through a keyboard mapping of
   // the moment (an on-screen keyboard, xdotool) has put the mapping back a few ms later.
   SDL_PumpEvents();
-  const bool closeRequested = tick != inputTick_ && handOverInput(tick * platform::kPitPerTick);
-  inputTick_ = tick;
+  const bool closeRequested = handOver_.begins(now) && handOverInput();
   const bool changed = pc_.vga.displayGeneration() != shownGeneration_;
   if ((changed || forcePresent_) && now - lastPresent_ >= kFramePeriod) {
     present();
@@ -243,14 +237,12 @@ void WindowHost::service(platform::PitTime now) {
   }
 }
 
-bool WindowHost::handOverInput(platform::PitTime tickStart) {
+bool WindowHost::handOverInput() {
   bool closeRequested = false;
-  std::array<bool, 2> buttonChanged{};
   SDL_Event event;
   while (nextEvent(event)) {
-    // The game reads the buttons once a frame: a second change waits for the next tick.
     const int button = mouseCaptured_ ? gameButton(event) : -1;
-    if (button >= 0 && std::exchange(buttonChanged[static_cast<std::size_t>(button)], true)) {
+    if (button >= 0 && !handOver_.admitsButtonChange(button)) {
       heldBack_ = event;
       break;
     }
@@ -259,7 +251,7 @@ bool WindowHost::handOverInput(platform::PitTime tickStart) {
     handleEvent(event);
   }
   flushPendingKey();
-  controller_.handOver(tickStart);
+  controller_.handOver(handOver_.tickStart());
   return closeRequested;
 }
 
@@ -380,16 +372,8 @@ void WindowHost::releaseAllKeys() {
 void WindowHost::handleMotion(const SDL_MouseMotionEvent& motion) {
   if (!mouseCaptured_) return;
   const SDL_Rect rect = screenRect();
-  // One mickey per screen pixel across, two per pixel down, as the driver counts them.
-  mickeyRestX_ +=
-      static_cast<float>(motion.xrel) * 320.0f / static_cast<float>(std::max(rect.w, 1));
-  mickeyRestY_ +=
-      static_cast<float>(motion.yrel) * 400.0f / static_cast<float>(std::max(rect.h, 1));
-  const float dx = std::trunc(mickeyRestX_);
-  const float dy = std::trunc(mickeyRestY_);
-  mickeyRestX_ -= dx;
-  mickeyRestY_ -= dy;
-  if (dx != 0 || dy != 0) pc_.mouse.move(static_cast<int>(dx), static_cast<int>(dy));
+  const auto [dx, dy] = mickeys_.scale(motion.xrel, motion.yrel, rect.w, rect.h);
+  if (dx != 0 || dy != 0) pc_.mouse.move(dx, dy);
 }
 
 void WindowHost::setMouseCaptured(bool captured) {

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "host/input_policy.hpp"
 #include "host/options.hpp"
 #include "host/sdl_controller.hpp"
 #include "host/sdl_keys.hpp"
@@ -62,13 +63,12 @@ class WindowHost final : public platform::HostHooks {
 
   // Draws the screen into the window at once (also used by the benchmark).
   void present();
-  bool softwareRenderer() const { return software_; }
 
   // Size, position and full screen now, for the next run.
   WindowPlacement placement() const { return keeper_->current(); }
 
  private:
-  bool handOverInput(platform::PitTime tickStart);  // true when the window was asked to close
+  bool handOverInput();  // true when the window was asked to close
   bool nextEvent(SDL_Event& event);
   void handleEvent(const SDL_Event& event);
   void handleKeyDown(const SDL_KeyboardEvent& key);
@@ -107,12 +107,11 @@ class WindowHost final : public platform::HostHooks {
   bool forcePresent_ = true;
   bool mouseCaptured_ = false;
   bool closeDelivered_ = false;
-  platform::PitTime inputTick_ = -1;   // the tick whose input has gone over
+  TickHandOver handOver_;
   std::optional<SDL_Event> heldBack_;  // a button's second change, for the next tick
   std::optional<PcKey> pendingKey_;    // a key whose character the text input still owes us
   std::array<bool, 256> held_{};       // index: scan code | 0x80 for extended keys
-  float mickeyRestX_ = 0;
-  float mickeyRestY_ = 0;
+  MickeyScale mickeys_;
 };
 
 }  // namespace wtp1::host

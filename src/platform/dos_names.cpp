@@ -143,10 +143,6 @@ bool FcbName::matches(const FcbName& mask) const {
   return true;
 }
 
-bool FcbName::hasWildcards() const {
-  return std::find(chars_.begin(), chars_.end(), '?') != chars_.end();
-}
-
 std::string FcbName::toString() const {
   const std::span<const char> chars(chars_);
   std::string name = trimmedField(chars.first(kBaseLength));

@@ -23,7 +23,6 @@ class FcbName {
   static std::optional<FcbName> parse(std::string_view component, bool allowWildcards);
 
   bool matches(const FcbName& mask) const;
-  bool hasWildcards() const;
   // "BASE.EXT", or "BASE" without an extension.
   std::string toString() const;
   friend bool operator==(const FcbName&, const FcbName&) = default;

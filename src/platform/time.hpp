@@ -18,9 +18,6 @@ constexpr PitTime pitFromMicroseconds(std::int64_t us) {
 constexpr PitTime pitFromMilliseconds(std::int64_t ms) {
   return pitFromMicroseconds(ms * 1000);
 }
-constexpr std::int64_t microsecondsFromPit(PitTime t) {
-  return t * 1'000'000 / kPitHz;
-}
 
 // How much time a poll that found nothing new lets pass.
 inline constexpr PitTime kPollStep = pitFromMicroseconds(1000);

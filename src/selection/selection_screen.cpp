@@ -137,90 +137,121 @@ std::uint8_t upper(std::uint8_t c) {
 }
 
 enum class LoopEnd { Redraw, Chosen };
+using KeyOutcome = std::optional<LoopEnd>;  // none: the key loop goes on
 
-// One key of the list: returns when the key loop ends.
-std::optional<LoopEnd> handleKey(Game& game, const platform::KeyEntry& key) {
-  GameState& s = game.state;
-  const std::uint8_t c = upper(key.character);
-  switch (c) {
-    case 27:
-      game::PlaySoundEffect(game, sound::effect::kGoodbye);
-      break;
-    case 'H':
-      game::PlaySoundEffect(game, sound::effect::kOhYeah);
-      break;
-    case 'P':
-      game::PlaySoundEffect(game, sound::effect::kOkieDoke);
-      break;
-    case 'S':
-      game::PlaySoundEffect(game, sound::effect::kCromwell);
-      break;
-    case 'V':
-      game::PlaySoundEffect(game, sound::effect::kFeder);
-      break;
-    default:
-      break;
-  }
-  if (c == 'V' || c == 'P') {
-    s.menuItem = c == 'V' ? menu::Preview : menu::Puzzle;
-    game::DrawMenuLine(game);
-    return std::nullopt;
-  }
-  if (c == platform::ascii::kEsc) {
-    s.menuItem = menu::Escape;
-    game::DrawMenuLine(game);
-    game::QuitProgram(game, 0);
-  }
-  if (c == 'H') {
-    game::GameHelpFlow flow{game};
-    engine::BrowseHelp(game.engine, flow);
-    RewindListPage(game);
-    return LoopEnd::Redraw;
-  }
-  if (c == 'S') {
-    s.menuItem = menu::Search;
-    game::DrawMenuLine(game);
-    game::FolderSearch(game);
-    s.markedNumber = 0;
-    s.listNext = 1;
-    s.menuItem = menu::Preview;
-    s.typedNumber.clear();
-    return LoopEnd::Redraw;
-  }
-  if (c >= '0' && c <= '9') {
-    s.typedNumber += static_cast<char>(c);
-    EchoTypedNumber(game);
-    game::PlaySoundEffect(game, sound::effect::kPlop);
-    return std::nullopt;
-  }
-  if (c == 8) {
-    if (!s.typedNumber.empty()) {
-      s.typedNumber.pop_back();
-      EchoTypedNumber(game);
-      game::PlaySoundEffect(game, sound::effect::kPlop);
-    }
-    return std::nullopt;
-  }
-  if (c == platform::ascii::kEnter) {
-    const int n = numberValue(s.typedNumber);
-    // Entry 0 does not exist: a typed 0 is never a choice.
-    if (!s.typedNumber.empty() && n >= 1 && n <= listLimit(s)) return LoopEnd::Chosen;
-    game::PlaySoundEffect(game, sound::effect::kAuswahl);
-    return std::nullopt;
-  }
-  if (c == 0 && (key.scanCode == platform::scan::kDown || key.scanCode == platform::scan::kPgDn)) {
-    game::PlaySoundEffect(game, sound::effect::kPlop);
-    s.typedNumber.clear();
-    if (s.listExhausted) s.listNext = 1;
-    return LoopEnd::Redraw;
-  }
-  if (c == 0 && (key.scanCode == platform::scan::kUp || key.scanCode == platform::scan::kPgUp)) {
-    game::PlaySoundEffect(game, sound::effect::kPlop);
-    s.typedNumber.clear();
-    previousPage(game);
-    return LoopEnd::Redraw;
-  }
+KeyOutcome markMenuItem(Game& game, std::int16_t item, std::int16_t effect) {
+  game::PlaySoundEffect(game, effect);
+  game.state.menuItem = item;
+  game::DrawMenuLine(game);
   return std::nullopt;
+}
+
+[[noreturn]] void leave(Game& game) {
+  game::PlaySoundEffect(game, sound::effect::kGoodbye);
+  game.state.menuItem = menu::Escape;
+  game::DrawMenuLine(game);
+  game::QuitProgram(game, 0);
+}
+
+KeyOutcome showHelp(Game& game) {
+  game::PlaySoundEffect(game, sound::effect::kOhYeah);
+  game::GameHelpFlow flow{game};
+  engine::BrowseHelp(game.engine, flow);
+  RewindListPage(game);
+  return LoopEnd::Redraw;
+}
+
+KeyOutcome searchFolders(Game& game) {
+  GameState& s = game.state;
+  game::PlaySoundEffect(game, sound::effect::kCromwell);
+  s.menuItem = menu::Search;
+  game::DrawMenuLine(game);
+  game::FolderSearch(game);
+  s.markedNumber = 0;
+  s.listNext = 1;
+  s.menuItem = menu::Preview;
+  s.typedNumber.clear();
+  return LoopEnd::Redraw;
+}
+
+KeyOutcome typeDigit(Game& game, char digit) {
+  game.state.typedNumber += digit;
+  EchoTypedNumber(game);
+  game::PlaySoundEffect(game, sound::effect::kPlop);
+  return std::nullopt;
+}
+
+KeyOutcome eraseDigit(Game& game) {
+  GameState& s = game.state;
+  if (s.typedNumber.empty()) return std::nullopt;
+  s.typedNumber.pop_back();
+  EchoTypedNumber(game);
+  game::PlaySoundEffect(game, sound::effect::kPlop);
+  return std::nullopt;
+}
+
+// Entry 0 does not exist: a typed 0 is never a choice.
+KeyOutcome confirmNumber(Game& game) {
+  const GameState& s = game.state;
+  const int n = numberValue(s.typedNumber);
+  if (!s.typedNumber.empty() && n >= 1 && n <= listLimit(s)) return LoopEnd::Chosen;
+  game::PlaySoundEffect(game, sound::effect::kAuswahl);
+  return std::nullopt;
+}
+
+// Down and PgDn after the last page start the list again; Up and PgUp before the first go to
+// the last page.
+KeyOutcome turnPage(Game& game, bool forward) {
+  GameState& s = game.state;
+  game::PlaySoundEffect(game, sound::effect::kPlop);
+  s.typedNumber.clear();
+  if (!forward) {
+    previousPage(game);
+  } else if (s.listExhausted) {
+    s.listNext = 1;
+  }
+  return LoopEnd::Redraw;
+}
+
+// A key without a character: only the keys that turn the page count.
+KeyOutcome handleKeyWithoutCharacter(Game& game, std::uint8_t scanCode) {
+  namespace scan = platform::scan;
+  switch (scanCode) {
+    case scan::kDown:
+    case scan::kPgDn:
+      return turnPage(game, true);
+    case scan::kUp:
+    case scan::kPgUp:
+      return turnPage(game, false);
+    default:
+      return std::nullopt;
+  }
+}
+
+KeyOutcome handleKey(Game& game, const platform::KeyEntry& key) {
+  namespace ascii = platform::ascii;
+  const std::uint8_t c = upper(key.character);
+  if (c >= '0' && c <= '9') return typeDigit(game, static_cast<char>(c));
+  switch (c) {
+    case 'P':
+      return markMenuItem(game, menu::Puzzle, sound::effect::kOkieDoke);
+    case 'V':
+      return markMenuItem(game, menu::Preview, sound::effect::kFeder);
+    case 'H':
+      return showHelp(game);
+    case 'S':
+      return searchFolders(game);
+    case ascii::kEsc:
+      leave(game);  // the program ends there
+    case ascii::kBackspace:
+      return eraseDigit(game);
+    case ascii::kEnter:
+      return confirmNumber(game);
+    case 0:
+      return handleKeyWithoutCharacter(game, key.scanCode);
+    default:
+      return std::nullopt;
+  }
 }
 
 void buildChoice(Game& game) {

@@ -3,7 +3,6 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,17 +18,6 @@ constexpr const char* kCanvas = "#canvas";
 // Draws RGBA pixels on the canvas at their own size; the page's CSS scales them.
 EM_JS(void, wtp1_put_frame, (const std::uint32_t* rgba, int width, int height), {
   Module.wtp1Page.putFrame(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
-});
-
-// The next animation frame of the browser calls wtp1_draw_frame (web_main.cpp), once however
-// often this is asked before it comes.
-EM_JS(void, wtp1_request_frame, (), {
-  if (Module.wtp1FrameRequested) return;
-  Module.wtp1FrameRequested = true;
-  requestAnimationFrame(function() {
-    Module.wtp1FrameRequested = false;
-    Module._wtp1_draw_frame();
-  });
 });
 
 // The game reads a name: the page may bring up the phone's own keyboard.
@@ -89,7 +77,7 @@ WebHost::WebHost(platform::Pc& pc, WebAudioOutput& audio) : pc_(pc), audio_(audi
   emscripten_set_pointerlockchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE,
                                             &onPointerLock);
   emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &onBlur);
-  wtp1_request_frame();
+  requestFrame();
 }
 
 WebHost::~WebHost() {
@@ -105,22 +93,20 @@ WebHost::~WebHost() {
   emscripten_set_pointerlockchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE,
                                             nullptr);
   emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+  if (frameRequest_ != 0) emscripten_cancel_animation_frame(frameRequest_);
   if (pointerLocked_) emscripten_exit_pointerlock();
   if (textWanted_) wtp1_text_wanted(0);
 }
 
 void WebHost::service(platform::PitTime now) {
-  // Input goes over at the first turn of each timer tick, as in the window.
-  const platform::PitTime tick = now / platform::kPitPerTick;
-  if (tick != inputTick_) handOverInput();
-  inputTick_ = tick;
+  if (handOver_.begins(now)) handOverInput();
   if (touches_.following()) queuePointer(touches_.tick(emscripten_get_now()));
   if (pc_.keyboard.textWanted() != textWanted_) tellTextWanted();
   // Most writes go to pages not shown: only a change of what is displayed asks for a frame.
   const std::uint64_t generation = pc_.vga.displayGeneration();
   if (generation != requestedGeneration_) {
     requestedGeneration_ = generation;
-    wtp1_request_frame();
+    requestFrame();
   }
   audio_.pump(now);
 }
@@ -131,13 +117,9 @@ platform::PitTime WebHost::nextDeadline(platform::PitTime now) const {
 }
 
 void WebHost::handOverInput() {
-  std::array<bool, 2> buttonChanged{};
   while (!queue_.empty()) {
     const Input& input = queue_.front();
-    // The game reads the buttons once a frame: a second change waits for the next tick.
-    if (input.kind == Input::Kind::Button) {
-      if (std::exchange(buttonChanged[static_cast<std::size_t>(input.button)], true)) return;
-    }
+    if (input.kind == Input::Kind::Button && !handOver_.admitsButtonChange(input.button)) return;
     apply(input);
     queue_.pop_front();
   }
@@ -234,17 +216,11 @@ void WebHost::mouseMotion(const EmscriptenMouseEvent& e) {
   double width = 0;
   double height = 0;
   emscripten_get_element_css_size(kCanvas, &width, &height);
-  // One mickey per screen pixel across, two per pixel down, as the driver counts them.
-  mickeyRestX_ += static_cast<double>(e.movementX) * 320.0 / std::max(width, 1.0);
-  mickeyRestY_ += static_cast<double>(e.movementY) * 400.0 / std::max(height, 1.0);
-  const double dx = std::trunc(mickeyRestX_);
-  const double dy = std::trunc(mickeyRestY_);
-  mickeyRestX_ -= dx;
-  mickeyRestY_ -= dy;
+  const auto [dx, dy] = mickeys_.scale(e.movementX, e.movementY, width, height);
   if (dx == 0 && dy == 0) return;
   Input motion{Input::Kind::Motion};
-  motion.dx = static_cast<int>(dx);
-  motion.dy = static_cast<int>(dy);
+  motion.dx = dx;
+  motion.dy = dy;
   queue_.push_back(motion);
 }
 
@@ -340,6 +316,18 @@ EM_BOOL WebHost::onPointerLock(int, const EmscriptenPointerlockChangeEvent* e, v
 
 EM_BOOL WebHost::onBlur(int, const EmscriptenFocusEvent*, void* self) {
   static_cast<WebHost*>(self)->releaseAll();
+  return EM_FALSE;
+}
+
+// Once however often it is asked before the frame comes.
+void WebHost::requestFrame() {
+  if (frameRequest_ == 0) frameRequest_ = emscripten_request_animation_frame(&onFrame, this);
+}
+
+EM_BOOL WebHost::onFrame(double, void* self) {
+  auto& host = *static_cast<WebHost*>(self);
+  host.frameRequest_ = 0;
+  host.drawFrame();
   return EM_FALSE;
 }
 

@@ -9,6 +9,7 @@
 #include <deque>
 #include <vector>
 
+#include "host/input_policy.hpp"
 #include "platform/machine.hpp"
 #include "platform/pc.hpp"
 #include "web/dom_keys.hpp"
@@ -50,6 +51,7 @@ class WebHost final : public platform::HostHooks {
   static EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* self);
   static EM_BOOL onPointerLock(int type, const EmscriptenPointerlockChangeEvent* e, void* self);
   static EM_BOOL onBlur(int type, const EmscriptenFocusEvent* e, void* self);
+  static EM_BOOL onFrame(double time, void* self);
 
   EM_BOOL keyDown(const EmscriptenKeyboardEvent& e);
   EM_BOOL keyUp(const EmscriptenKeyboardEvent& e);
@@ -57,6 +59,7 @@ class WebHost final : public platform::HostHooks {
   void touch(int type, const EmscriptenTouchEvent& e);
   void queuePointer(const std::vector<PointerAction>& actions);
   void tellTextWanted();
+  void requestFrame();
   void handOverInput();
   void apply(const Input& input);
   void releaseAll();
@@ -70,12 +73,12 @@ class WebHost final : public platform::HostHooks {
   std::vector<std::uint32_t> rgba_;  // the canvas's pixels, one word each (R in the low byte)
   std::uint64_t requestedGeneration_ = ~std::uint64_t{0};  // display generations
   std::uint64_t drawnGeneration_ = ~std::uint64_t{0};
-  platform::PitTime inputTick_ = -1;
+  host::TickHandOver handOver_;
+  long frameRequest_ = 0;  // the browser's id of the animation frame asked for; 0: none
   bool pointerLocked_ = false;
   bool drawnOnce_ = false;
   std::array<bool, 256> held_{};  // index: scan code | 0x80 for extended keys
-  double mickeyRestX_ = 0;
-  double mickeyRestY_ = 0;
+  host::MickeyScale mickeys_;
   TouchGestures touches_;
   bool textWanted_ = false;
 };

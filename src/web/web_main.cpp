@@ -29,19 +29,6 @@ using namespace wtp1;
 constexpr const char* kExecutable = "/game/wtp1";
 constexpr const char* kGameFolder = "/game";
 
-// The one object that the page's callbacks reach: the front end of the game being played.
-web::WebHost* g_host = nullptr;
-
-// Hands the front end to the page's callbacks while it lives, also when the run ends by an
-// exception.
-class ReachableHost {
- public:
-  explicit ReachableHost(web::WebHost& host) { g_host = &host; }
-  ~ReachableHost() { g_host = nullptr; }
-  ReachableHost(const ReachableHost&) = delete;
-  ReachableHost& operator=(const ReachableHost&) = delete;
-};
-
 EM_JS(void, wtp1_snap,
       (const char* name, const std::uint8_t* pixels, int width, int height,
        const std::uint8_t* palette, const char* text),
@@ -103,7 +90,6 @@ int runInPage(const host::Options& options, platform::PcConfig config) {
   platform::Pc pc(clock, std::move(config), audio);
   host::enterStartFolder(pc.dos, options, kGameFolder);
   web::WebHost hostHooks(pc, audio);
-  const ReachableHost reachable(hostHooks);
   pc.machine.setHost(&hostHooks);
   const int code = host::runProgram(game::MainProgram, pc);
   pc.machine.setHost(nullptr);
@@ -131,11 +117,6 @@ std::pair<int, std::string> runOnce(std::span<const std::string_view> args) {
 }
 
 }  // namespace
-
-// The browser's animation frame after the game's screen changed (web_host.cpp asks for it).
-extern "C" EMSCRIPTEN_KEEPALIVE void wtp1_draw_frame() {
-  if (g_host != nullptr) g_host->drawFrame();
-}
 
 // The program's end does not end the page: it offers another game, which starts from scratch
 // (the saves stay, as on the PC's disk).

@@ -1,6 +1,7 @@
 #include "selection/selection_screen.hpp"
 
 #include "game_test_support.hpp"
+#include "sound/sound_effects.hpp"
 
 namespace wtp1::selection {
 namespace {
@@ -151,6 +152,44 @@ TEST_F(SelectionTest, AfterTheHelpPagesTheSameListPageComesBack) {
   EXPECT_TRUE(feeder_->done());
   EXPECT_EQ(game_->state.menuItem, game::menu::Puzzle);
   EXPECT_EQ(game_->state.animPath.substr(0, 16), "C:\\ANIM\\F033.FLI");
+}
+
+// Each key's sound comes with its own action, and a key that does nothing sounds nothing.
+TEST_F(SelectionTest, EachKeySoundsWithItsAction) {
+  namespace effect = sound::effect;
+  struct Step {
+    const char* what;
+    test::KeyFeeder::Key key;
+    std::int16_t sound;
+    std::int16_t menuItem;
+    const char* typed;
+  };
+  constexpr test::KeyFeeder::Key kP{0x19};
+  constexpr test::KeyFeeder::Key kV{0x2F};
+  const std::vector<Step> steps = {
+      {"P", kP, effect::kOkieDoke, game::menu::Puzzle, ""},
+      {"a digit", digitKey(1), effect::kPlop, game::menu::Puzzle, "1"},
+      {"V", kV, effect::kFeder, game::menu::Preview, "1"},
+      {"Backspace", test::kBackspace, effect::kPlop, game::menu::Preview, ""},
+      {"V again", kV, effect::kFeder, game::menu::Preview, ""},
+      {"Backspace with nothing typed", test::kBackspace, effect::kFeder, game::menu::Preview, ""},
+      {"Down", kDown, effect::kPlop, game::menu::Preview, ""},
+  };
+  folderWith(3);
+  for (const Step& step : steps) {
+    feeder_->key(step.key);
+    feeder_->check([this, step] {
+      SCOPED_TRACE(step.what);
+      EXPECT_EQ(game_->state.lastSound, step.sound);
+      EXPECT_EQ(game_->state.menuItem, step.menuItem);
+      EXPECT_EQ(game_->state.typedNumber, step.typed);
+    });
+  }
+  feeder_->key(test::kEsc);
+  EXPECT_THROW(SelectAnimation(*game_), platform::ProgramEnd);
+  EXPECT_TRUE(feeder_->done());
+  EXPECT_EQ(game_->state.lastSound, effect::kGoodbye);
+  EXPECT_EQ(game_->state.menuItem, game::menu::Escape);
 }
 
 TEST_F(SelectionTest, TheNumberFieldIsRightAligned) {

@@ -28,6 +28,7 @@ command -v setxkbmap >/dev/null || { echo "SKIPPED: no setxkbmap"; exit 77; }
 text='Jürgen öl ß@é'
 # The same in code page 437, as the program's characters in hex.
 expected='4A 81 72 67 65 6E 20 94 6C 20 E1 40 82'
+count=$(wc -w <<<"$expected")
 
 # Types $text into a fresh window of the check program; prints the characters it took.
 typed() {
@@ -45,7 +46,13 @@ typed() {
   else
     xdotool type --delay 120 "$text"
   fi
-  sleep 1
+  # Until every character has come (a busy machine may take its time), and a little longer for
+  # one that comes twice.
+  for _ in $(seq 150); do
+    (($(grep -c '^Taste' "$work/keys.log") >= count)) && break
+    sleep 0.1
+  done
+  sleep 0.5
   kill -TERM "$demo_pid"
   wait "$demo_pid" || true
   demo_pid=

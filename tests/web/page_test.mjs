@@ -1253,7 +1253,7 @@ async function frameRate(browser, server) {
   step('solving the puzzle with keys');
   const keys = puzzle.solvingKeys(nativeDir);
   const typedFrom = await page.evaluate(() => window.canvasWatch.keys.length);
-  await puzzle.typeKeys(page, keys, { holdMs: 40, gapMs: 40 });
+  await puzzle.typeKeys(page, keys, { holdMs: 40, everyMs: 80 });
   const apart = await page.evaluate((from) => {
     const times = window.canvasWatch.keys.slice(from).map((k) => k.at);
     return (times[times.length - 1] - times[0]) / (times.length - 1);

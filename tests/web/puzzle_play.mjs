@@ -132,11 +132,14 @@ export async function waitForScreen(page, name, timeout, least = 0.97) {
   }
 }
 
-// Keys as a hand types them: held holdMs, the next one gapMs after the release.
-export async function typeKeys(page, keys, { holdMs = 90, gapMs = 200 } = {}) {
-  for (const key of keys) {
+// Keys as a hand types them: held holdMs, the next one gapMs after the release. With everyMs
+// each key goes down at its own moment, a key every everyMs from the first: a busy machine's
+// slow round trips to the browser then shorten the gaps instead of slowing the pace.
+export async function typeKeys(page, keys, { holdMs = 90, gapMs = 200, everyMs = null } = {}) {
+  const start = Date.now();
+  for (const [i, key] of keys.entries()) {
     await page.keyboard.press(key, { delay: holdMs });
-    await sleep(gapMs);
+    await sleep(everyMs === null ? gapMs : Math.max(0, start + (i + 1) * everyMs - Date.now()));
   }
 }
 
