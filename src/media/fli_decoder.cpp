@@ -20,29 +20,29 @@ void setMapMask(Vga& vga, std::uint8_t mask) {
 // its plane (the planes end as one plane at a time would leave them), colours into the DAC.
 class FrameDrawing {
  public:
-  explicit FrameDrawing(const FliTargets& targets) : targets_(targets) {}
+  explicit FrameDrawing(const FliTargets& targets) : vga_(targets.vga), targets_(targets) {}
 
   void colours(std::size_t first, std::span<const std::uint8_t> rgb) {
-    targets_.vga.out(Vga::kDacWriteIndexPort, static_cast<std::uint8_t>(first));
-    for (const std::uint8_t component : rgb) targets_.vga.out(Vga::kDacDataPort, component);
+    vga_.out(Vga::kDacWriteIndexPort, static_cast<std::uint8_t>(first));
+    for (const std::uint8_t component : rgb) vga_.out(Vga::kDacDataPort, component);
   }
   void coloursDone() {
-    targets_.vga.readDacBlock(0, 256, targets_.paletteCopy);
+    vga_.readDacBlock(0, 256, targets_.paletteCopy);
     const std::uint8_t text = chooseTextColour(targets_.paletteCopy);
     targets_.draw.fgColour = text;
     targets_.draw.bgColour = text;
   }
   void fill(int x, int y, int count, std::uint8_t colour) {
-    targets_.vga.fillPixels(rowAddress(y), static_cast<std::size_t>(x),
-                            static_cast<std::size_t>(count), colour);
+    vga_.fillPixels(rowAddress(y), static_cast<std::size_t>(x), static_cast<std::size_t>(count),
+                    colour);
   }
   void copy(int x, int y, std::span<const std::uint8_t> pixels) {
-    targets_.vga.writePixels(rowAddress(y), static_cast<std::size_t>(x), pixels);
+    vga_.writePixels(rowAddress(y), static_cast<std::size_t>(x), pixels);
   }
   void lineDone(int, int, int) {}
   void black() {
-    setMapMask(targets_.vga, 0x0F);
-    targets_.vga.fillMemory(display::kWorkPage, kPlaneBytesPerPage, 0);
+    setMapMask(vga_, 0x0F);
+    vga_.fillMemory(display::kWorkPage, kPlaneBytesPerPage, 0);
   }
 
  private:
@@ -50,6 +50,7 @@ class FrameDrawing {
     return static_cast<std::uint16_t>(display::kWorkPage + y * display::kBytesPerRow);
   }
 
+  Vga& vga_;
   const FliTargets& targets_;
 };
 
