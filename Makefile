@@ -73,12 +73,14 @@ install: build
 package: build
 	cd $(BUILD_DIR) && cpack
 
-# The browser build: the native build makes the character sets and the game folder first.
+# The browser build: the native build makes the character sets, the game folder and the page's
+# icons first.
 WEB_BUILD_DIR ?= $(BUILD_DIR)-web
 WEB_PORT ?= 8018
 export NODE_PATH ?= /usr/share/nodejs
 web: configure
-	@cmake --build $(BUILD_DIR) -j $(JOBS) --target wtp1_fonts wtp1_animations wtp1_pictures wtp1_sounds
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target wtp1_fonts wtp1_animations wtp1_pictures wtp1_sounds \
+	  wtp1_web_icons
 	@[ -f $(WEB_BUILD_DIR)/CMakeCache.txt ] || emcmake cmake -S . -B $(WEB_BUILD_DIR) \
 	  -DCMAKE_BUILD_TYPE=Release -DWTP1_NATIVE_BUILD_DIR=$(abspath $(BUILD_DIR)) >/dev/null
 	@cmake --build $(WEB_BUILD_DIR) -j $(JOBS)

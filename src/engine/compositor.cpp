@@ -63,10 +63,10 @@ bool moveByArrow(const GridLayout& grid, KeyCode key, PixelPoint& p) {
 // a key of such a code (Ctrl+D, Ctrl+E, Ctrl+J or Ctrl+Enter, Ctrl+6) is no key in play.
 KeyCode playKey(KeyCode key) {
   switch (key) {
-    case kCommandSolved:
-    case kCommandTimeOver:
-    case kCommandQuit:
-    case kCommandContinue:
+    case cmd::Solved:
+    case cmd::TimeOver:
+    case cmd::Quit:
+    case cmd::Continue:
       return 0;
     default:
       return key;
@@ -86,15 +86,15 @@ void playWithPointer(EngineContext& engine, const GridLayout& grid, std::int16_t
   const platform::MouseStatus status = mouse.read();
   PixelPoint p{status.x, status.y};
   if (moveByArrow(grid, command, p)) mouse.setPosition(p.x, p.y);
-  const bool selecting = status.buttons == kLeftButtonAlone || command == kCommandSelection;
+  const bool selecting = status.buttons == kLeftButtonAlone || command == cmd::Selection;
   const bool variantB = engine.menu.puzzleVariant == 1;
   // Only variant B carries a tile that may need putting down; in A a click lets it go.
   if (variantB && (status.buttons == kRightButtonAlone || command == kKeyBackspace) &&
       PutDownTile(engine.play)) {
-    command = kCommandSelection;
+    command = cmd::Selection;
   }
   if (selecting) {
-    command = kCommandSelection;
+    command = cmd::Selection;
     const int pointerOriginX = engine.play.gridOriginX == 4 ? 4 : 0;
     const int slot = slotUnderPointer(grid, pointerOriginX, p);
     if (SelectSlot(engine.play, variantB, grid, tilePerm, slot) == SelectionResult::framed) {
@@ -195,7 +195,7 @@ void ComposePuzzleFrame(EngineContext& engine, std::int16_t& command, std::int16
     DrawClock(engine);
     if (play.endFlag == 1) {
       // The last frame shows the picture and the clock only.
-      command = play.clockMinutes >= kTimeLimitMinutes ? kCommandTimeOver : kCommandSolved;
+      command = play.clockMinutes >= kTimeLimitMinutes ? cmd::TimeOver : cmd::Solved;
       finishFrame(engine);
       return;
     }

@@ -8,14 +8,10 @@
 
 #include "engine/compositor_draw.hpp"
 #include "engine/engine_context.hpp"
+#include "engine/flow_word.hpp"
 #include "engine/grid_layout.hpp"
 
 namespace wtp1::engine {
-
-// What ComposePuzzleFrame may leave in command besides the frame's key code.
-inline constexpr std::int16_t kCommandSelection = 13;
-inline constexpr std::int16_t kCommandSolved = 4;
-inline constexpr std::int16_t kCommandTimeOver = 5;
 
 // The pointer's reach: every position keeps at least 8 pixels into the grid.
 inline constexpr int kPointerTop = 18;
@@ -24,9 +20,9 @@ inline constexpr int kPointerBottom = 182;
 using TilePermutation = std::array<std::int16_t, kMaxSlots>;
 
 // One puzzle frame into the page pageFlag names (the flag is toggled). command receives the key
-// read (0 for one whose code is 4, 5, 10 or 30, which the play loop reads as its own), 13 after a
-// selection (left button or Enter) or a put-down (right button or Backspace), 4 once solved, 5
-// once the time is over.
+// read (0 for one whose code is an end code or cmd::Quit or cmd::Continue, which the play loop
+// reads as its own), cmd::Selection after a selection (left button or Enter) or a put-down (right
+// button or Backspace), cmd::Solved once solved, cmd::TimeOver once the time is over.
 void ComposePuzzleFrame(EngineContext& engine, std::int16_t& command, std::int16_t& pageFlag,
                         std::int16_t gridIndex, TilePermutation& tilePerm);
 

@@ -55,21 +55,23 @@ void waitForRelease(EngineContext& engine) {
 
 }  // namespace
 
-void DrawEndPicture(EngineContext& engine, std::int16_t& pageFlag, std::int16_t& command) {
+EndChoice DrawEndPicture(EngineContext& engine, std::int16_t& pageFlag, std::int16_t endCode) {
   const std::uint16_t page = SelectDrawPage(engine.draw, pageFlag);
   CopyPuzzleBand(engine.pc.vga, page);
   DrawClock(engine);
-  if ((command & 0xFF) == kCommandTimeOver) drawTimeOverTexts(engine);
+  if ((endCode & 0xFF) == cmd::TimeOver) drawTimeOverTexts(engine);
 
   const KeyCode key = PollKey(engine.pc.keyboard);
   const bool leftAlone = engine.pc.mouse.read().buttons == 1;
+  EndChoice choice = EndChoice::Stay;
   if (leftAlone || key == kKeyEnter) {
-    command = kCommandContinue;
+    choice = EndChoice::Continue;
   } else if (key == kKeyEsc) {
-    command = kCommandQuit;
+    choice = EndChoice::Quit;
   }
   waitForRelease(engine);
   engine.pc.vga.outWord(platform::Vga::kSequencerIndexPort, 0x0F02);
+  return choice;
 }
 
 }  // namespace wtp1::engine

@@ -4,14 +4,15 @@
 #include <cstdint>
 
 #include "engine/engine_context.hpp"
+#include "engine/flow_word.hpp"
 
 namespace wtp1::engine {
 
-inline constexpr std::int16_t kCommandContinue = 30;
-inline constexpr std::int16_t kCommandQuit = 10;
+// How the player leaves the end picture: not yet, on (the left button or Enter), or out (Esc).
+enum class EndChoice { Stay, Continue, Quit };
 
-// Into the page pageFlag names (the flag is toggled). command comes in as the game's end code
-// (4 solved, 5 time over) and becomes 30 on the left button or Enter, 10 on Esc.
-void DrawEndPicture(EngineContext& engine, std::int16_t& pageFlag, std::int16_t& command);
+// Into the page pageFlag names (the flag is toggled). endCode: the game's end code, cmd::Solved
+// or cmd::TimeOver (its low byte counts).
+EndChoice DrawEndPicture(EngineContext& engine, std::int16_t& pageFlag, std::int16_t endCode);
 
 }  // namespace wtp1::engine

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/clock.hpp"
+#include "engine/flow_word.hpp"
 #include "engine/poll_key.hpp"
 #include "engine/puzzle_menu_screen.hpp"
 #include "engine/puzzle_menu_settings.hpp"
@@ -14,17 +15,10 @@ namespace {
 
 using menu_screen::DrumTurn;
 
-constexpr std::int16_t kStillOpen = 0;
-constexpr std::int16_t kQuit = 10;
-constexpr std::int16_t kTopItemChoice = 10;
-constexpr std::int16_t kMiddleItemChoice = 20;
-constexpr std::int16_t kBottomItemChoice = 30;
-constexpr std::int16_t kNewPuzzle = 20;
-constexpr std::int16_t kStartBase = 100;
-
-constexpr std::uint8_t kPreviewPage = 1;
-constexpr std::uint8_t kInGamePage = 2;
-constexpr std::uint8_t kSetUpPage = 3;
+// menuPage: the page the flow word opened.
+constexpr std::uint8_t kPreviewPage = cmd::PreviewPage;
+constexpr std::uint8_t kInGamePage = cmd::GamePage;
+constexpr std::uint8_t kSetUpPage = cmd::SetupPage;
 
 // Drum positions 1..30, two rows of the band each; 15 puts the middle item by the triangle.
 constexpr std::uint8_t kDrumStart = 15;
@@ -74,7 +68,7 @@ void openPage(EngineContext& engine, std::int16_t& command) {
   MenuState& menu = engine.menu;
   const std::uint8_t shownBefore = menu.menuPage;
   menu.menuPage = openingPage(command);
-  command = kStillOpen;
+  command = cmd::MenuOpen;
   menu.menuPosition = menu.menuPage == kSetUpPage ? kSetUpStart : kDrumStart;
   menu.settingsItem = kItemStart;
 
@@ -89,10 +83,10 @@ void openPage(EngineContext& engine, std::int16_t& command) {
 
 // An item counts as beside the triangle from a step before its resting place to two after.
 std::int16_t drumChoice(std::uint8_t position) {
-  if (position >= 4 && position <= 7) return kTopItemChoice;
-  if (position >= 14 && position <= 17) return kMiddleItemChoice;
-  if (position >= 24 && position <= 27) return kBottomItemChoice;
-  return kStillOpen;
+  if (position >= 4 && position <= 7) return cmd::Quit;
+  if (position >= 14 && position <= 17) return cmd::Back;
+  if (position >= 24 && position <= 27) return cmd::Continue;
+  return cmd::MenuOpen;
 }
 
 void stepDrum(EngineContext& engine, DrumTurn turn) {
@@ -112,7 +106,7 @@ void handleDrumPage(EngineContext& engine, std::int16_t& command) {
     return;
   }
   if (in.key == kKeyEsc) {
-    command = kQuit;
+    command = cmd::Quit;
     return;
   }
   const int motion = engine.pc.mouse.readMotion().dy;
@@ -128,13 +122,13 @@ void chooseSetUpItem(EngineContext& engine, std::int16_t& command) {
   const int item = menu.settingsItem;
   switch (static_cast<SetUpItem>(item)) {
     case SetUpItem::quit:
-      command = kQuit;
+      command = cmd::Quit;
       return;
     case SetUpItem::startGame:
-      command = static_cast<std::int16_t>(kStartBase + menu.pieceCount);
+      command = static_cast<std::int16_t>(cmd::StartBase + menu.pieceCount);
       return;
     case SetUpItem::newPuzzle:
-      command = kNewPuzzle;
+      command = cmd::Back;
       return;
     case SetUpItem::variantA:
       menu.puzzleVariant = 0;
@@ -180,7 +174,7 @@ void handleSetUpPage(EngineContext& engine, std::int16_t& command) {
   if (choosing(in)) {
     chooseSetUpItem(engine, command);
   } else if (in.key == kKeyEsc) {
-    command = kQuit;
+    command = cmd::Quit;
   } else {
     navigateSetUp(engine, in.key);
   }
@@ -204,7 +198,7 @@ void waitForRelease(platform::Pc& pc) {
 }  // namespace
 
 void PuzzleMenu(EngineContext& engine, std::int16_t& command) {
-  if (command != kStillOpen) openPage(engine, command);
+  if (command != cmd::MenuOpen) openPage(engine, command);
   menu_screen::CopyHalfSizePicture(engine.pc.vga);
   if (engine.menu.menuPage == kSetUpPage) {
     handleSetUpPage(engine, command);

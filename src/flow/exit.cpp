@@ -43,10 +43,11 @@ void QuitProgram(Game& game, std::int16_t animationOpen) {
     evenIfClosed(game, [&game] { game.pc.timer().waitMilliseconds(kGoodbyeWaitMs); });
   }
   if (animationOpen == 1) game.player.CloseFli();
+  SaveAnswer answer = SaveAnswer::Saved;
   do {
-    s.textString.clear();
-    evenIfClosed(game, [&game] { game.saveHiscores(game); });
-  } while (s.textString == "N" && !game.closing);
+    answer = SaveAnswer::Saved;
+    evenIfClosed(game, [&game, &answer] { answer = game.saveHiscores(game); });
+  } while (answer == SaveAnswer::TryAgain && !game.closing);
   evenIfClosed(game, [&game] { game.display.ScreenTransition(2); });
   game.pc.vga.setMode(platform::VideoMode::text80x25);
   game.soundBlaster.StopSoundDriver();

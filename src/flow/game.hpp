@@ -18,9 +18,12 @@ namespace wtp1::game {
 
 struct Game;
 
+// What the player answered the save's dialog; Saved also when no dialog was needed or possible.
+enum class SaveAnswer { Saved, TryAgain, GoOn };
+
 // The hiscore save with its retry dialog, which the exit runs. The dialog is a screen of the
 // hiscore folder, which lies above the game's shared part: whoever makes the game hands it in.
-using HiscoreSave = void (*)(Game& game);
+using HiscoreSave = SaveAnswer (*)(Game& game);
 
 struct Game {
   Game(platform::Pc& machine, HiscoreSave save)

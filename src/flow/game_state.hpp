@@ -5,23 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/flow_word.hpp"
 #include "media/work_buffer.hpp"
 
 namespace wtp1::game {
 
-// The flow word `command`: menu page in; menu choice, key code or end code out.
-namespace cmd {
-inline constexpr std::int16_t MenuOpen = 0;
-inline constexpr std::int16_t PreviewPage = 1;
-inline constexpr std::int16_t GamePage = 2;
-inline constexpr std::int16_t SetupPage = 3;
-inline constexpr std::int16_t Solved = 4;
-inline constexpr std::int16_t TimeOver = 5;
-inline constexpr std::int16_t Quit = 10;
-inline constexpr std::int16_t Back = 20;
-inline constexpr std::int16_t Continue = 30;
-inline constexpr std::int16_t StartBase = 100;  // + piece count
-}  // namespace cmd
+// The flow word `command`'s values.
+namespace cmd = engine::cmd;
 
 namespace menu {
 inline constexpr std::int16_t Title = 0;
@@ -59,13 +49,8 @@ struct GameState {
   std::int16_t pageFirst = 1;             // the number of the page's first entry
   bool listExhausted = false;             // the page on screen ended the list
 
-  // Text output block, handed to PrintText in this order.
+  // The font of the text printed next.
   std::int16_t textFont = 1;
-  std::int16_t textFg = 0;
-  std::int16_t textBg = 0;
-  std::int16_t textY = 0;
-  std::int16_t textX = 0;
-  std::string textString;
 
   // Folder search.
   std::string scratchText;

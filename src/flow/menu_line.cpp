@@ -32,7 +32,6 @@ void DrawMenuLine(Game& game) {
   for (const Highlight& h : kHighlights) {
     if (h.item == s.menuItem) Print(game, h.x, h.y, kHighlightColour, h.text);
   }
-  s.textFg = s.textBg = kTitleColour;
   WaitKeysReleased(game);
 }
 

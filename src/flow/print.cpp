@@ -4,13 +4,7 @@ namespace wtp1::game {
 
 void PrintOn(Game& game, std::int16_t x, std::int16_t y, std::int16_t fg, std::int16_t bg,
              const std::string& text) {
-  GameState& s = game.state;
-  s.textX = x;
-  s.textY = y;
-  s.textFg = fg;
-  s.textBg = bg;
-  s.textString = text;
-  game.text.PrintText(s.textFont, s.textFg, s.textBg, s.textY, s.textX, s.textString);
+  game.text.PrintText(game.state.textFont, fg, bg, y, x, text);
 }
 
 void Print(Game& game, std::int16_t x, std::int16_t y, std::int16_t colour,

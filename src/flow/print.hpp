@@ -7,7 +7,7 @@
 
 namespace wtp1::game {
 
-// Sets the text output block and draws textString through the text renderer.
+// Draws text at (x, y) in the font of textFont through the text renderer.
 void Print(Game& game, std::int16_t x, std::int16_t y, std::int16_t colour,
            const std::string& text);
 void PrintOn(Game& game, std::int16_t x, std::int16_t y, std::int16_t fg, std::int16_t bg,

@@ -11,7 +11,7 @@ namespace wtp1::hiscore {
 
 namespace {
 
-void showDialog(game::Game& game) {
+game::SaveAnswer askAfterAFailedSave(game::Game& game) {
   game::GameState& s = game.state;
   game.display.ScreenTransition(2);
   game::LoadPicture(game, 1, "tobel.bmp");
@@ -28,26 +28,18 @@ void showDialog(game::Game& game) {
   game::VerticalLine(game, 240, 304, 136, 184);
   game::PlaySoundEffect(game, sound::effect::kFeder);
   const auto key = game.pc.keyboard.readKey();
-  s.textString.assign(1, static_cast<char>(std::toupper(key.character)));
+  return std::toupper(key.character) == 'N' ? game::SaveAnswer::TryAgain : game::SaveAnswer::GoOn;
 }
 
 }  // namespace
 
-void SaveHiscores(game::Game& game) {
-  game.state.animFolder.assign(1, 'a');  // the marker the error trap reads
-  game.state.scratchText = game.state.animFolder;
+game::SaveAnswer SaveHiscores(game::Game& game) {
   const SaveOutcome outcome = SaveHiscoreFiles(game.pc.dos, game.hiscores, game.hiscoreFiles);
-  if (outcome) {
-    game.state.textString.clear();
-    return;
-  }
+  if (outcome) return game::SaveAnswer::Saved;
   // The dialog keeps the game's words; what exactly is wrong goes to the log.
   std::fprintf(stderr, "wtp1: the hiscores were not saved: %s\n", outcome.problem.c_str());
-  if (game.closing) {  // the window is gone: nobody is there to answer
-    game.state.textString.clear();
-    return;
-  }
-  showDialog(game);
+  if (game.closing) return game::SaveAnswer::GoOn;  // the window is gone: nobody can answer
+  return askAfterAFailedSave(game);
 }
 
 }  // namespace wtp1::hiscore

@@ -3,8 +3,8 @@
 
 namespace wtp1::hiscore {
 
-// Writes the hiscore files. When they cannot be written, a dialog asks to try again: the key
-// pressed is left in textString in upper case ("N" retries); on success textString is empty.
-void SaveHiscores(game::Game& game);
+// Writes the hiscore files. When they cannot be written, a dialog asks to try again: N (or n)
+// is TryAgain, any other key GoOn.
+game::SaveAnswer SaveHiscores(game::Game& game);
 
 }  // namespace wtp1::hiscore

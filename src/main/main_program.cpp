@@ -124,7 +124,7 @@ void PuzzleMenuLoop(Game& game) {
       PlaySoundEffect(game, sound::effect::kBloop);
       first = false;
     }
-  } while (game.state.command <= 1);
+  } while (game.state.command == cmd::MenuOpen);
 }
 
 void SolutionLoop(Game& game) {
@@ -134,14 +134,16 @@ void SolutionLoop(Game& game) {
   do {
     playFrame(game);
     const std::int16_t flag = s.pageFlag;
-    engine::DrawEndPicture(game.engine, s.pageFlag, s.command);
+    const engine::EndChoice choice = engine::DrawEndPicture(game.engine, s.pageFlag, s.command);
+    if (choice == engine::EndChoice::Continue) s.command = cmd::Continue;
+    if (choice == engine::EndChoice::Quit) s.command = cmd::Quit;
     showDrawnPage(game, flag);
     // A key of its own, without waiting: one that came while the frame was being shown.
     if (const auto key = game.pc.keyboard.takeKey()) {
       if (key->character == platform::ascii::kEsc) s.command = cmd::Quit;
       if (key->character == platform::ascii::kEnter) s.command = cmd::Continue;
     }
-  } while (s.command <= cmd::TimeOver);
+  } while (cmd::isEndCode(s.command));
 }
 
 void SelectionCycle(Game& game) {
@@ -155,7 +157,7 @@ void SelectionCycle(Game& game) {
 
   s.playCommand = engine::play::kStart;
   s.command = s.menuItem == menu::Preview ? cmd::PreviewPage : cmd::SetupPage;
-  while (s.command < cmd::Solved) {
+  while (cmd::isMenuPage(s.command)) {
     PuzzleMenuLoop(game);
     if (s.command == cmd::Continue) s.command = cmd::SetupPage;
   }

@@ -33,7 +33,7 @@ EM_JS(void, wtp1_request_frame, (), {
 });
 
 // The game reads a name: the page may bring up the phone's own keyboard.
-EM_JS(void, wtp1_text_wanted, (int wanted), { Module.wtp1Page.textWanted(wanted != 0); });
+EM_JS(void, wtp1_text_wanted, (int wanted), { Module.wtp1Page.textWanted(Boolean(wanted)); });
 
 bool pointerLockActive() {
   EmscriptenPointerlockChangeEvent status{};

@@ -44,7 +44,7 @@ BENCHMARK(BM_ComposePuzzleFrame48)->Arg(0)->Arg(0x48)->Arg(0x50)->Unit(benchmark
 void BM_DrawEndPicture(benchmark::State& state) {
   Rig rig;
   for (auto _ : state) {
-    rig.command = kCommandTimeOver;
+    rig.command = cmd::TimeOver;
     DrawEndPicture(rig.engine, rig.pageFlag, rig.command);
     benchmark::ClobberMemory();
   }

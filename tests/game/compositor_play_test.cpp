@@ -227,7 +227,7 @@ TEST_F(PuzzlePlayTest, AClickFramesTheTileAtOnceAndReturnsThirteen) {
   paintWorkPage();
   start(11, 0);
   const std::uint16_t page = click(11, 9);
-  EXPECT_EQ(command, kCommandSelection);
+  EXPECT_EQ(command, cmd::Selection);
   EXPECT_EQ(play.selectedSlot, 9);
   const PixelPoint o = gridLayout(11).slotOrigin(9);
   EXPECT_TRUE(inked(page, o.x + 20, o.y) && inked(page, o.x + 20, o.y + 29))
@@ -286,7 +286,7 @@ TEST_F(PuzzlePlayTest, TheFrameWaitsWhileTheLeftButtonIsHeld) {
   pc.mouse.setButton(0, true);
   hooks.schedule(release, [this] { pc.mouse.setButton(0, false); });
   compose(11, perm);
-  EXPECT_EQ(command, kCommandSelection);
+  EXPECT_EQ(command, cmd::Selection);
   EXPECT_FALSE(hooks.pending()) << "returned only after the release";
   EXPECT_GE(pc.machine.now(), release);
 }
@@ -305,17 +305,17 @@ TEST_F(PuzzlePlayTest, TheSolvedStateIsOnlySeenAfterASwap) {
   EXPECT_EQ(play.endFlag, 0);
   click(1, 1);
   click(1, 0);  // and back: solved
-  EXPECT_EQ(command, kCommandSelection) << "the solving click is still a selection";
+  EXPECT_EQ(command, cmd::Selection) << "the solving click is still a selection";
   EXPECT_EQ(play.endFlag, 1);
   const std::uint16_t page = compose(1, perm);
-  EXPECT_EQ(command, kCommandSolved);
+  EXPECT_EQ(command, cmd::Solved);
   EXPECT_FALSE(anyInkOutsideStatusBox(page)) << "no marks, frame or pointer in the last frame";
   EXPECT_TRUE(glyphAt(page, ':', 16, 280, 167)) << "but the clock";
   EXPECT_EQ(pixel(page, 60, 40), workPattern(60, 40)) << "the solved picture";
   const std::uint8_t seconds = play.clockSeconds;
   waitTicks(64);
   compose(1, perm);
-  EXPECT_EQ(command, kCommandSolved) << "for good";
+  EXPECT_EQ(command, cmd::Solved) << "for good";
   EXPECT_EQ(play.clockSeconds, seconds) << "the time is frozen";
 }
 
@@ -332,7 +332,7 @@ TEST_F(PuzzlePlayTest, NinetyNineMinutesEndTheGameWithFive) {
   EXPECT_EQ(play.clockSeconds, 0);
   EXPECT_EQ(play.endFlag, 1);
   const std::uint16_t page = compose(11, perm);
-  EXPECT_EQ(command, kCommandTimeOver);
+  EXPECT_EQ(command, cmd::TimeOver);
   for (int k = 0; k < 5; ++k) {
     EXPECT_TRUE(glyphAt(page, static_cast<std::uint8_t>("99:00"[k]), 14, 264 + 8 * k, 167));
   }
@@ -342,7 +342,7 @@ TEST_F(PuzzlePlayTest, VariantBIgnoresAFarClickButStillReportsIt) {
   start(11, 1);
   click(11, 0);
   click(11, 10);  // one row down and two columns on
-  EXPECT_EQ(command, kCommandSelection);
+  EXPECT_EQ(command, cmd::Selection);
   EXPECT_EQ(play.selectedSlot, 0);
   EXPECT_EQ(perm, identity());
   click(11, 8);  // straight below
@@ -360,9 +360,9 @@ TEST_F(PuzzlePlayTest, TheRightButtonOrBackspacePutsTheCarriedTileDown) {
     bool moveFirst;  // carry the tile a step before the put-down
     std::int16_t command;
   };
-  for (const Case c : {Case{"right button", true, true, kCommandSelection},
-                       Case{"Backspace", false, true, kCommandSelection},
-                       Case{"right button before a move", true, false, kCommandSelection},
+  for (const Case c : {Case{"right button", true, true, cmd::Selection},
+                       Case{"Backspace", false, true, cmd::Selection},
+                       Case{"right button before a move", true, false, cmd::Selection},
                        Case{"Backspace with nothing framed", false, false, 8}}) {
     SCOPED_TRACE(c.input);
     paintWorkPage();
@@ -412,7 +412,7 @@ TEST_F(PuzzlePlayTest, VariantAKeepsTheFramedTileOnTheRightButtonAndBackspace) {
     }
     compose(11, perm);
     pc.mouse.setButton(1, false);
-    EXPECT_NE(command, kCommandSelection);
+    EXPECT_NE(command, cmd::Selection);
     EXPECT_EQ(play.selectedSlot, 9);
     click(11, 30);
     TilePermutation expected = identity();

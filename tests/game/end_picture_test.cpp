@@ -21,9 +21,10 @@ class EndPictureTest : public testing::EngineTest {
  protected:
   std::uint16_t drawEnd() {
     const std::int16_t before = pageFlag;
-    DrawEndPicture(engine, pageFlag, command);
+    choice = DrawEndPicture(engine, pageFlag, command);
     return before == 1 ? display::kPage0 : display::kPage1;
   }
+  EndChoice choice = EndChoice::Stay;
   void blank() {
     paint([](int, int, int) { return std::uint8_t{0}; });
   }
@@ -45,11 +46,11 @@ TEST_F(EndPictureTest, ShowsTheWholeBandWithTheClockInTheHiddenPage) {
   play.clockMinutes = 12;
   play.clockSeconds = 3;
   draw.fontSelector = 11;
-  command = kCommandSolved;
+  command = cmd::Solved;
   const std::uint16_t page = drawEnd();
   EXPECT_EQ(page, display::kPage1);
   EXPECT_EQ(pageFlag, 1);
-  EXPECT_EQ(command, kCommandSolved) << "no input: the end code stays";
+  EXPECT_EQ(choice, EndChoice::Stay) << "no input: the picture stays";
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) {
       const bool band = y >= 10 && y < 190;
@@ -101,14 +102,15 @@ TEST_F(EndPictureTest, LeftButtonOrEnterContinuesAndEscQuits) {
     std::int16_t command;
     bool left, right;
     std::uint8_t key;  // 0: none
-    std::int16_t result;
+    EndChoice result;
   };
+  using enum EndChoice;
   for (const Case c :
-       {Case{"nothing", 5, false, false, 0, 5}, Case{"left button", 4, true, false, 0, 30},
-        Case{"Enter", 5, false, false, kEnter, 30}, Case{"Esc", 4, false, false, kEsc, 10},
-        Case{"right button", 5, false, true, 0, 5}, Case{"both buttons", 4, true, true, 0, 4},
-        Case{"another key", 4, false, false, kA, 4},
-        Case{"left button before Esc", 5, true, false, kEsc, 30}}) {
+       {Case{"nothing", 5, false, false, 0, Stay}, Case{"left button", 4, true, false, 0, Continue},
+        Case{"Enter", 5, false, false, kEnter, Continue}, Case{"Esc", 4, false, false, kEsc, Quit},
+        Case{"right button", 5, false, true, 0, Stay}, Case{"both buttons", 4, true, true, 0, Stay},
+        Case{"another key", 4, false, false, kA, Stay},
+        Case{"left button before Esc", 5, true, false, kEsc, Continue}}) {
     SCOPED_TRACE(c.what);
     command = c.command;
     if (c.left && !c.right) {
@@ -119,7 +121,7 @@ TEST_F(EndPictureTest, LeftButtonOrEnterContinuesAndEscQuits) {
     }
     if (c.key != 0) tapKey(c.key);
     drawEnd();
-    EXPECT_EQ(command, c.result);
+    EXPECT_EQ(choice, c.result);
     EXPECT_FALSE(hooks.pending()) << "a held left button is waited for";
     pc.mouse.setButton(0, false);
     pc.mouse.setButton(1, false);
@@ -130,25 +132,26 @@ TEST_F(EndPictureTest, WaitsWhileEnterOrEscIsStillDown) {
   struct Case {
     const char* what;
     std::vector<std::uint8_t> held;  // pressed in this order, let go later
-    std::int16_t result;
+    EndChoice result;
     bool waits;
   };
   const std::vector<Case> cases = {
-      {"Enter", {kEnter}, 30, true},
-      {"Esc", {kEsc}, 10, true},
-      {"Enter, then another key", {kEnter, kA}, 30, false},  // the port shows the newest key
-      {"another key", {kA}, 4, false},
+      {"Enter", {kEnter}, EndChoice::Continue, true},
+      {"Esc", {kEsc}, EndChoice::Quit, true},
+      // the port shows the newest key
+      {"Enter, then another key", {kEnter, kA}, EndChoice::Continue, false},
+      {"another key", {kA}, EndChoice::Stay, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    command = kCommandSolved;
+    command = cmd::Solved;
     for (const std::uint8_t key : c.held) pc.keyboard.press(key, false);
     const platform::PitTime release = pc.machine.now() + platform::pitFromMilliseconds(500);
     hooks.schedule(release, [this, keys = c.held] {
       for (const std::uint8_t key : keys) pc.keyboard.release(key, false);
     });
     drawEnd();
-    EXPECT_EQ(command, c.result);
+    EXPECT_EQ(choice, c.result);
     EXPECT_EQ(!hooks.pending(), c.waits);
     EXPECT_EQ(pc.machine.now() >= release, c.waits);
     if (hooks.pending()) pc.machine.waitUntil(release);

@@ -20,25 +20,21 @@ class HiscoreDialogTest : public test::GameFixture {
 TEST_F(HiscoreDialogTest, ADriveThatIsNotReadyAsksNToRetryAndAnyOtherKeyGivesUp) {
   blockTheSaveFolder();
   feeder_->key({0x31});  // n
-  SaveHiscores(*game_);
-  EXPECT_EQ(game_->state.textString, "N");
+  EXPECT_EQ(SaveHiscores(*game_), game::SaveAnswer::TryAgain);
   EXPECT_EQ(game_->state.lastSound, 7);
   EXPECT_EQ(pixel(7, 135), 255) << "the raised frame";
   EXPECT_EQ(pixel(304, 184), 240);
   feeder_->key(test::kEnter);
-  SaveHiscores(*game_);
-  EXPECT_EQ(game_->state.textString, "\r");
+  EXPECT_EQ(SaveHiscores(*game_), game::SaveAnswer::GoOn);
   std::filesystem::remove(root_ / "save");
-  SaveHiscores(*game_);  // the drive is back
-  EXPECT_EQ(game_->state.textString, "");
+  EXPECT_EQ(SaveHiscores(*game_), game::SaveAnswer::Saved);  // the drive is back
   EXPECT_TRUE(std::filesystem::exists(root_ / "save" / "hitliste.dat"));
 }
 
 TEST_F(HiscoreDialogTest, AClosedWindowGivesUpWithoutAsking) {
   blockTheSaveFolder();
   game_->closing = true;
-  SaveHiscores(*game_);
-  EXPECT_EQ(game_->state.textString, "");
+  EXPECT_EQ(SaveHiscores(*game_), game::SaveAnswer::GoOn);
   EXPECT_NE(game_->state.lastSound, 7);
 }
 

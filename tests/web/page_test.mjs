@@ -2,13 +2,14 @@
 //   node page_test.mjs CASE WEB_DIR NATIVE_BUILD_DIR FIXTURES_DIR
 // FIXTURES_DIR: FLI files made by other programs, for a case that needs them (it skips without).
 // CASE: whole-game | real-input | saves-and-drops | failed-store | loading | play-again |
-//   esc-pointer-locked | own-files | reload-keeps-place | two-tabs | frame-rate | touch. Exit 0
-//   passed, 1 failed, 77 skipped.
+//   esc-pointer-locked | own-files | reload-keeps-place | two-tabs | frame-rate | touch |
+//   installable | offline | update. Exit 0 passed, 1 failed, 77 skipped.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 
 import { closeBrowser, findChromium, launch, serve, stopOnSignals, treeCpuTicks } from './browser.mjs';
 import { readIndexedPng } from './png.mjs';
@@ -18,6 +19,7 @@ const { SEED, sleep, canvasShare, typeKeys } = puzzle;
 
 const SKIP = 77;
 const [caseName, webDir, nativeDir, fixturesDir] = process.argv.slice(2);
+const sourceDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 
 // Thrown by a case that cannot run here; the main part cleans up and exits with SKIP.
 class Skip extends Error {}
@@ -127,14 +129,23 @@ function assertSameCaptures(nativeCaps, snaps, names) {
 
 // --- the cases ------------------------------------------------------------------------------
 
-// Everything a web server sends for the page.
-const PAGE_FILES = ['index.html', 'wtp1_page.js', 'wtp1_touch.js', 'wtp1_audio.worklet.js', 'wtp1.js',
-  'wtp1.wasm', 'wtp1.data'];
+// The files the service worker of the page in `dir` keeps (those the build lists), and its
+// version.
+function workerFiles(dir) {
+  const text = fs.readFileSync(path.join(dir, 'wtp1_sw.js'), 'utf8');
+  const files = /Object\.entries\((\{.*?\})\)/.exec(text);
+  const version = /VERSION = '([0-9a-f]+)'/.exec(text);
+  assert.ok(files && version, `no version or list of files in ${dir}/wtp1_sw.js`);
+  return { files: Object.keys(JSON.parse(files[1])), version: version[1] };
+}
+
+// Everything a web server sends for the page: what the worker keeps, and the worker.
+const pageFiles = () => [...workerFiles(webDir).files, 'wtp1_sw.js'];
 const PAGE_BUDGET = 5 * 1024 * 1024;
 
 // A whole game in the test hook, capture for capture the native headless host's.
 async function wholeGame(browser, server) {
-  const size = PAGE_FILES.reduce((n, f) => n + fs.statSync(path.join(webDir, f)).size, 0);
+  const size = pageFiles().reduce((n, f) => n + fs.statSync(path.join(webDir, f)).size, 0);
   console.log(`the page and its files: ${(size / 1e6).toFixed(2)} MB`);
   assert.ok(size <= PAGE_BUDGET, 'the page is larger than its budget of 5 MB');
   const names = ['title', 'play', 'solution', 'name', 'list', 'select'];
@@ -881,6 +892,8 @@ async function notice(page) {
 async function openIntercepted(browser, url, answer, beforeLoad) {
   const page = await browser.newPage();
   if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
+  // The files from the server, as on a first visit, not from a worker an earlier page installed.
+  await page.setBypassServiceWorker(true);
   await page.setRequestInterception(true);
   page.on('request', (request) => {
     if (!answer(request)) request.continue();
@@ -1250,13 +1263,244 @@ async function frameRate(browser, server) {
   await page.close();
 }
 
+// --- the page as an installed app, offline --------------------------------------------------
+
+// Whether a service worker keeps the page's files within the time; false where the page has none.
+async function offlineReady(page, timeout = 60000) {
+  step('waiting for the service worker to keep the page');
+  return page.evaluate((ms) => Promise.race([window.wtp1Offline?.ready ?? false,
+    new Promise((resolve) => setTimeout(() => resolve(false), ms))]), timeout);
+}
+
+const pageCaches = (page) => page.evaluate(async () => (await caches.keys()).sort());
+
+// The width and height of a PNG, from its header; null for what is no PNG.
+function pngSize(bytes) {
+  const signature = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+  if (bytes.length < 24 || !bytes.subarray(0, 8).equals(signature) ||
+      bytes.toString('latin1', 12, 16) !== 'IHDR') return null;
+  return `${bytes.readUInt32BE(16)}x${bytes.readUInt32BE(20)}`;
+}
+
+// Chromium's own check finds the page installable: a manifest without errors, its icons PNGs of
+// the sizes it names, served with the types browsers want.
+async function installable(browser, server) {
+  const page = await openPage(browser, pageUrl(server));
+  await page.waitForFunction(() => window.wtp1 && wtp1.running, { timeout: 60000 });
+  console.log(`the worker keeps the page: ${await offlineReady(page)}`);
+  const cdp = await page.createCDPSession();
+  const manifest = await cdp.send('Page.getAppManifest');
+  console.log(`manifest ${manifest.url || '(none)'}, errors ${JSON.stringify(manifest.errors)}`);
+  assert.ok(manifest.url.endsWith('/wtp1.webmanifest'), 'the page links no manifest');
+  assert.deepEqual(manifest.errors, [], 'the manifest has errors');
+  const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+  assert.deepEqual(installabilityErrors, [], 'Chromium does not find the page installable');
+
+  // Chromium's reading of it, and what it does not show of it from the file.
+  const parsed = manifest.manifest;
+  assert.equal(parsed.name, 'WTP1 – Wimmo Tolvaris Puzzle');
+  assert.equal(parsed.name, await page.title(), 'the app is named otherwise than the page');
+  assert.equal(JSON.parse(manifest.data).short_name, 'WTP1');
+  assert.equal(parsed.display, 'kFullscreen');
+  assert.equal(new URL(parsed.startUrl).pathname, '/index.html');
+  assert.equal(new URL(parsed.scope).pathname, '/');
+  const sizes = parsed.icons.map((icon) => icon.sizes).sort();
+  assert.deepEqual(sizes, ['192x192', '512x512'], 'the icons the manifest names');
+  for (const icon of parsed.icons) {
+    const response = await fetch(icon.url);
+    assert.equal(response.headers.get('content-type'), 'image/png', `${icon.url}: its type`);
+    assert.equal(pngSize(Buffer.from(await response.arrayBuffer())), icon.sizes,
+      `${icon.url} is no PNG of the size its entry says`);
+  }
+  for (const [file, type] of [['wtp1.webmanifest', 'application/manifest+json'],
+    ['wtp1.wasm', 'application/wasm'], ['wtp1_sw.js', 'text/javascript']]) {
+    const response = await fetch(`${server.url}/${file}`);
+    assert.equal(response.headers.get('content-type'), type, `the type ${file} is served with`);
+  }
+  await page.close();
+}
+
+// Once the page has run and its worker keeps it, it plays without its server: reloaded, and
+// opened by its folder's address; the player's files are still on D:.
+async function offline(browser, server) {
+  const title = runNative('wait 200\nsnap title\nwait 10\nsnap title2\n', 'offline-title');
+  const page = await openPage(browser, pageUrl(server, `?seed=${SEED}`));
+  await page.waitForFunction(() => window.wtp1 && wtp1.running, { timeout: 60000 });
+  const kept = await page.evaluate(
+    async () => (await wtp1.addFiles([new File([new Uint8Array(64)], 'MINE.FLI')])).stored);
+  assert.equal(kept, true, 'the file for D: was not stored');
+  // Not an assertion: without a worker the test goes on to the real fault, the page offline.
+  console.log(`the worker keeps the page: ${await offlineReady(page)}`);
+  console.log(`caches: ${JSON.stringify(await pageCaches(page))}`);
+
+  step('the server stopped, the browser offline');
+  server.stop();
+  await page.setOfflineMode(true);
+  // Nor does the browser's HTTP cache help: the addresses are new to it, and it is off.
+  await page.setCacheEnabled(false);
+  for (const address of [pageUrl(server, `?seed=${SEED}&offline`), `${server.url}/`]) {
+    step(`opening ${address} offline`);
+    try {
+      await page.goto(address);
+    } catch (e) {
+      throw new Error(`the page did not load without its server: ${e.message}`);
+    }
+    await expectScreen(page, path.join(title, 'caps'), 'title');
+    await page.waitForFunction(() => window.wtp1 && wtp1.running, { timeout: 60000 });
+    await untilScreen(page, 'title', 60000);
+    const after = await page.evaluate(async () => ({
+      controlled: navigator.serviceWorker.controller !== null,
+      user: Module.FS.readdir('/user').filter((n) => n !== '.' && n !== '..'),
+      worklet: await wtp1.audio.ready?.then(() => 'loaded', (e) => e.message),
+    }));
+    console.log(`offline: ${JSON.stringify(after)}`);
+    assert.ok(after.controlled, 'the worker does not serve the page');
+    assert.deepEqual(after.user, ['MINE.FLI'], 'the player\'s file on D: is gone');
+    assert.equal(after.worklet, 'loaded', 'the sound\'s worklet did not load offline');
+  }
+  await page.close();
+}
+
+// cmake -P service_worker.cmake over the page files in `dir`, as the build runs it: the version.
+function makeWorker(dir, files) {
+  execFileSync(process.env.WTP1_CMAKE || 'cmake', [`-DDIR=${dir}`, `-DFILES=${files.join(',')}`,
+    `-DTEMPLATE=${path.join(sourceDir, 'web/wtp1_sw.js.in')}`, `-DOUT=${path.join(dir, 'wtp1_sw.js')}`,
+    '-P', path.join(sourceDir, 'src/web/service_worker.cmake')], { stdio: ['ignore', 'ignore', 'pipe'] });
+  return workerVersion(dir);
+}
+const workerVersion = (dir) => workerFiles(dir).version;
+
+function copyPage(files) {
+  const dir = fs.mkdtempSync(path.join(work, 'page-'));
+  for (const file of [...files, 'wtp1_sw.js']) fs.copyFileSync(path.join(webDir, file), path.join(dir, file));
+  return dir;
+}
+
+// The page asks its registration for an update: what became of the new worker ('installed' and
+// waiting, or 'redundant' for a failed install), or 'none' when there was no new one. The page's
+// game keeps its main thread busy: a worker may be done before the page hears of it.
+async function updateWorker(page) {
+  return page.evaluate(async () => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    const outcome = new Promise((resolve) => {
+      registration.addEventListener('updatefound', () => {
+        const worker = registration.installing;
+        if (!worker) {
+          resolve(registration.waiting ? 'installed' : 'redundant');
+          return;
+        }
+        const settled = () => {
+          if (worker.state !== 'installing') resolve(worker.state);
+        };
+        worker.addEventListener('statechange', settled);
+        settled();
+      }, { once: true });
+      setTimeout(() => resolve('none'), 30000);
+    });
+    await registration.update().catch(() => {});
+    return outcome;
+  });
+}
+
+// A new build replaces the old one: its version changes with any byte of a page file, its worker
+// installs only from a server that has all its files, waits while a tab runs the old one, and
+// then serves the new files and removes the old cache; what the player stored stays.
+async function update(browser, server) {
+  step('the version of the page files');
+  const { files, version } = workerFiles(webDir);
+  const first = copyPage(files);
+  assert.equal(makeWorker(first, files), version, 'the version differs from the build\'s');
+  const second = copyPage(files);
+  const wasm = fs.readFileSync(path.join(second, 'wtp1.wasm'));
+  wasm[wasm.length - 1] ^= 1;
+  fs.writeFileSync(path.join(second, 'wtp1.wasm'), wasm);
+  assert.notEqual(makeWorker(second, files), version, 'a changed byte of wtp1.wasm kept the version');
+  fs.rmSync(path.join(second, 'wtp1.data'));
+  assert.throws(() => makeWorker(second, files), /wtp1\.data\s+is\s+missing/,
+    'a worker was made without one of the page files');
+  fs.rmSync(second, { recursive: true });
+  server.stop();
+
+  // The server answers "not modified" for a file of the same second: each change is later.
+  let changes = 0;
+  const later = (file) => {
+    const at = Date.now() / 1000 + 10 * ++changes;
+    fs.utimesSync(file, at, at);
+  };
+  const change = (file, bytes) => {
+    fs.writeFileSync(file, bytes);
+    later(file);
+  };
+  const served = await serve(first);
+  const page = await openPage(browser, pageUrl(served));
+  await page.waitForFunction(() => window.wtp1 && wtp1.running, { timeout: 60000 });
+  assert.equal(await offlineReady(page), true, 'no worker keeps the page');
+  // The first visit came from the server; from the second on the worker serves the tab.
+  await page.reload();
+  await page.waitForFunction(() => window.wtp1 && wtp1.running, { timeout: 60000 });
+  assert.equal(await page.evaluate(() => navigator.serviceWorker.controller !== null), true);
+  const oldCaches = await pageCaches(page);
+  assert.equal(oldCaches.length, 1, `the caches: ${oldCaches}`);
+  assert.ok(oldCaches[0].endsWith(version), `the cache is not named by the version: ${oldCaches}`);
+  assert.equal(await page.evaluate(
+    async () => (await wtp1.addFiles([new File([new Uint8Array(64)], 'MINE.FLI')])).stored), true);
+
+  step('a new build whose worker is on the server before its files');
+  const script = path.join(first, 'wtp1_page.js');
+  const oldScript = fs.readFileSync(script);
+  const newScript = Buffer.concat([oldScript, Buffer.from('\nwindow.wtp1NewBuild = true;\n')]);
+  change(script, newScript);
+  const newVersion = makeWorker(first, files);
+  later(path.join(first, 'wtp1_sw.js'));
+  change(script, oldScript);
+  assert.equal(await updateWorker(page), 'redundant', 'a worker installed over files of another build');
+  assert.deepEqual(await pageCaches(page), oldCaches, 'the failed install left a cache or took one');
+
+  step('the new build whole on the server');
+  change(script, newScript);
+  assert.equal(await updateWorker(page), 'installed', 'the new build\'s worker did not install');
+  const both = await pageCaches(page);
+  assert.equal(both.length, 2, `the caches while the new worker waits: ${both}`);
+  assert.ok(both.some((name) => name.endsWith(newVersion)));
+  // The tab that runs the old build goes on getting its files (a file it loads late, as the
+  // sound's worklet at the first key) although the server has the new ones.
+  assert.equal(await page.evaluate(async () => (await (await fetch('wtp1_page.js')).text())
+    .includes('wtp1NewBuild')), false, 'a tab of the old build got a file of the new one');
+  // A reload too: the old document is still there when its successor asks for the page.
+  await page.reload();
+  await page.waitForFunction(() => window.wtp1 && wtp1.running, { timeout: 60000 });
+  assert.equal(await page.evaluate(() => window.wtp1NewBuild), undefined,
+    'the new build took over at a reload of the tab that ran the old one');
+
+  step('the next visit, after the tab has closed');
+  await page.close();
+  let next = null;
+  // The browser lets the new worker take over once it has seen the last tab go.
+  for (let attempt = 1; attempt <= 10; ++attempt) {
+    next = await openPage(browser, pageUrl(served));
+    await next.waitForFunction(() => window.wtp1 && wtp1.running, { timeout: 60000 });
+    if (await next.evaluate(() => window.wtp1NewBuild === true)) break;
+    console.log(`visit ${attempt}: still the old build`);
+    await next.close();
+    next = null;
+    await sleep(500);
+  }
+  assert.ok(next, 'the new build did not come on a new visit');
+  assert.deepEqual(await pageCaches(next), both.filter((name) => name.endsWith(newVersion)),
+    'the old build\'s cache was not removed');
+  assert.deepEqual(await next.evaluate(() => Module.FS.readdir('/user').filter((n) => !n.startsWith('.'))),
+    ['MINE.FLI'], 'the player\'s file on D: did not survive the new build');
+  await next.close();
+  served.stop();
+}
+
 (async () => {
   stopOnSignals(() => currentStep);
   const cases = { 'whole-game': wholeGame, 'real-input': realInput, 'saves-and-drops': savesAndDrops,
     'failed-store': failedStore, loading, 'play-again': playAgain,
     'esc-pointer-locked': escWithPointerLocked, 'own-files': ownFiles,
     'reload-keeps-place': reloadKeepsPlace, 'two-tabs': twoTabs, 'frame-rate': frameRate,
-    touch: touchGame };
+    touch: touchGame, installable, offline, update };
   const body = cases[caseName];
   if (!body) {
     console.error(`unknown case '${caseName}'`);
