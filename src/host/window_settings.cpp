@@ -8,8 +8,9 @@
 #include <map>
 #include <vector>
 
-#include "host/replacing_file.hpp"
 #include "platform/echoed_text.hpp"
+#include "platform/replacing_file.hpp"
+
 namespace wtp1::host {
 
 namespace {
@@ -149,11 +150,10 @@ void saveWindowPlacement(const fs::path& file, const WindowPlacement& placement,
   if (file.empty()) return;
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
-  ReplacingFile out(file);
-  if (out.stream() != nullptr) {
-    const std::string text = formatWindowPlacement(placement);
-    std::fwrite(text.data(), 1, text.size(), out.stream());
-    if (out.commit()) return;
+  platform::ReplacingFile out(file);
+  if (out.write(formatWindowPlacement(placement)) &&
+      out.commit() == platform::ReplacingFile::Commit::done) {
+    return;
   }
   warnings << "wtp1: cannot keep the window's settings in " << platform::echoedPath(file.string())
            << "\n";

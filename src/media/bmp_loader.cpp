@@ -4,12 +4,16 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/little_endian.hpp"
+
 namespace wtp1::media {
 
 namespace {
 
 using platform::Dos;
 using platform::DosError;
+using platform::readLe16;
+using platform::readLe32;
 using platform::Vga;
 
 constexpr int kRows = 200;
@@ -29,14 +33,6 @@ constexpr std::size_t kPlaneCount = 26;
 constexpr std::size_t kBitsPerPixel = 28;
 constexpr std::size_t kCompression = 30;
 constexpr std::size_t kColoursUsed = 46;  // 0: all 256
-
-std::uint16_t le16(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
-}
-
-std::uint32_t le32(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return le16(bytes, at) | static_cast<std::uint32_t>(le16(bytes, at + 2)) << 16;
-}
 
 // Closed on every way out; a close that fails cannot undo anything the read did.
 class ReadHandle {
@@ -115,13 +111,14 @@ void writeDac(Vga& vga, std::int16_t paletteFlag, const display::Palette& palett
 
 bool IsAcceptedBmpLayout(std::span<const std::uint8_t> header, std::uint64_t fileSize) {
   if (header.size() < kBmpHeaderBytes || fileSize < kBmpFileBytes) return false;
-  const std::uint32_t coloursUsed = le32(header, kColoursUsed);
+  const std::uint32_t coloursUsed = readLe32(header, kColoursUsed);
   return header[kSignature] == 'B' && header[kSignature + 1] == 'M' &&
-         le32(header, kPixelOffsetField) == kBmpPixelOffset && le32(header, kInfoSize) == 40 &&
-         le32(header, kWidth) == static_cast<std::uint32_t>(kPixelsPerRow) &&
-         le32(header, kHeight) == static_cast<std::uint32_t>(kRows) &&
-         le16(header, kPlaneCount) == 1 && le16(header, kBitsPerPixel) == 8 &&
-         le32(header, kCompression) == 0 && (coloursUsed == 0 || coloursUsed == 256);
+         readLe32(header, kPixelOffsetField) == kBmpPixelOffset &&
+         readLe32(header, kInfoSize) == 40 &&
+         readLe32(header, kWidth) == static_cast<std::uint32_t>(kPixelsPerRow) &&
+         readLe32(header, kHeight) == static_cast<std::uint32_t>(kRows) &&
+         readLe16(header, kPlaneCount) == 1 && readLe16(header, kBitsPerPixel) == 8 &&
+         readLe32(header, kCompression) == 0 && (coloursUsed == 0 || coloursUsed == 256);
 }
 
 void LoadBmpPicture(platform::Pc& pc, display::Display& display, std::int16_t paletteFlag,

@@ -4,8 +4,10 @@
 #include <utility>
 
 #include "media/fli_decoder.hpp"
+#include "media/fli_format.hpp"
 #include "media/play_command.hpp"
 #include "media/standard_palette.hpp"
+#include "platform/little_endian.hpp"
 
 namespace wtp1::media {
 
@@ -13,23 +15,12 @@ namespace {
 
 using platform::DosError;
 
-constexpr std::uint16_t kFileMagic = 0xAF11;
-constexpr std::uint16_t kFrameMagic = 0xF1FA;
-constexpr std::uint16_t kFrameMagicAlternative = 0xF100;
-constexpr std::int32_t kFirstFrameOffset = 128;
-constexpr std::size_t kFrameHeaderBytes = 16;
-constexpr std::size_t kFramePrefixBytes = 8;  // size, magic and chunk count, read apart
+using platform::readLe16;
+using platform::readLe32;
+
 constexpr std::size_t kNameBytes = 18;
 constexpr std::size_t kNameBytesBeforeDot = 9;
 constexpr std::size_t kNameTerminator = 20;
-
-std::uint16_t le16(std::span<const std::uint8_t> bytes) {
-  return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
-}
-
-std::uint32_t le32(std::span<const std::uint8_t> bytes) {
-  return le16(bytes) | static_cast<std::uint32_t>(le16(bytes.subspan(2))) << 16;
-}
 
 }  // namespace
 
@@ -131,11 +122,12 @@ bool FliPlayer::openAnimation(const std::string& animPath) {
 
 bool FliPlayer::readHeader() {
   std::array<std::uint8_t, 8> header{};  // file size, magic, frame count
-  if (!readExactly(header) || le16(std::span{header}.subspan(4)) != kFileMagic) return false;
-  framesLeft_ = le16(std::span{header}.subspan(6));
+  if (!readExactly(header) || readLe16(header, 4) != fli::kFileMagic) return false;
+  framesLeft_ = readLe16(header, 6);
   if (framesLeft_ == 0) return false;
   try {
-    pc_.dos.seek(fliHandle_, kFirstFrameOffset, platform::SeekOrigin::Start);
+    pc_.dos.seek(fliHandle_, static_cast<std::int32_t>(fli::kFileHeaderBytes),
+                 platform::SeekOrigin::Start);
   } catch (const DosError&) {
     return false;
   }
@@ -143,17 +135,17 @@ bool FliPlayer::readHeader() {
 }
 
 bool FliPlayer::playFrame(std::span<std::uint8_t> workBuffer) {
-  std::array<std::uint8_t, kFramePrefixBytes> prefix{};
+  std::array<std::uint8_t, fli::kFramePrefixBytes> prefix{};
   if (!readExactly(prefix)) return false;
-  const std::uint32_t size = le32(prefix);
-  const std::uint16_t magic = le16(std::span{prefix}.subspan(4));
-  const std::uint16_t chunkCount = le16(std::span{prefix}.subspan(6));
-  if (magic != kFrameMagic && magic != kFrameMagicAlternative) return false;
-  if (size < kFrameHeaderBytes || size - kFramePrefixBytes > workBuffer.size()) return false;
-  const auto frame = workBuffer.first(size - kFramePrefixBytes);  // reserved bytes, then chunks
+  const std::uint32_t size = readLe32(prefix, 0);
+  const std::uint16_t magic = readLe16(prefix, 4);
+  const std::uint16_t chunkCount = readLe16(prefix, 6);
+  if (!fli::isFrameMagic(magic) || !fli::isPlayableFrameSize(size)) return false;
+  if (size - fli::kFramePrefixBytes > workBuffer.size()) return false;
+  const auto frame = workBuffer.first(size - fli::kFramePrefixBytes);  // reserved, then chunks
   if (!readExactly(frame)) return false;
   const auto chunks =
-      std::span<const std::uint8_t>{frame}.subspan(kFrameHeaderBytes - kFramePrefixBytes);
+      std::span<const std::uint8_t>{frame}.subspan(fli::kFrameHeaderBytes - fli::kFramePrefixBytes);
   const FrameResult result = decodeFrameChunks(
       chunks, chunkCount, FliTargets{display_.vga(), display_.paletteCopy(), draw_});
   if (result == FrameResult::rejected) return false;

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/dac_colour.hpp"
 #include "platform/fonts.hpp"
 #include "platform/vga_palette.hpp"
 
@@ -41,12 +42,8 @@ constexpr std::array<ModeRegisters, 3> kModes = {{
       0x00, 0x00, 0x00, 0x9C, 0x8E, 0x8F, 0x28, 0x40, 0x96, 0xB9, 0xA3, 0xFF}},
 }};
 
-constexpr std::uint8_t eightBit(std::uint8_t sixBit) {
-  return static_cast<std::uint8_t>((sixBit * 255 + 31) / 63);
-}
-
 constexpr Rgb eightBit(const Rgb& sixBit) {
-  return {eightBit(sixBit[0]), eightBit(sixBit[1]), eightBit(sixBit[2])};
+  return {eightBitFromSix(sixBit[0]), eightBitFromSix(sixBit[1]), eightBitFromSix(sixBit[2])};
 }
 
 constexpr std::uint8_t expandBit(unsigned bit) {

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/echoed_text.hpp"
+#include "platform/little_endian.hpp"
 
 namespace wtp1::platform {
 
@@ -13,15 +14,6 @@ namespace {
 // The RIFF size field counts everything after itself; both sizes are 32-bit.
 constexpr std::uint32_t kMaxDataBytes = 0xFFFF'FFFFu - (kWavHeaderSize - 8);
 constexpr long kRiffSizeOffset = 4;
-
-void put32(std::span<std::uint8_t> at, std::uint32_t value) {
-  for (std::size_t i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-void put16(std::span<std::uint8_t> at, std::uint16_t value) {
-  at[0] = static_cast<std::uint8_t>(value);
-  at[1] = static_cast<std::uint8_t>(value >> 8);
-}
 
 void putTag(std::span<std::uint8_t> at, const char (&tag)[5]) {
   for (std::size_t i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(tag[i]);
@@ -37,18 +29,18 @@ std::array<std::uint8_t, kWavHeaderSize> wavHeader(std::uint32_t dataBytes) {
   std::array<std::uint8_t, kWavHeaderSize> h{};
   const std::span<std::uint8_t> s(h);
   putTag(s.subspan(0), "RIFF");
-  put32(s.subspan(4), dataBytes + static_cast<std::uint32_t>(kWavHeaderSize - 8));
+  writeLe32(s, 4, dataBytes + static_cast<std::uint32_t>(kWavHeaderSize - 8));
   putTag(s.subspan(8), "WAVE");
   putTag(s.subspan(12), "fmt ");
-  put32(s.subspan(16), 16);  // size of the format chunk
-  put16(s.subspan(20), 1);   // PCM
-  put16(s.subspan(22), 1);   // channels
-  put32(s.subspan(24), static_cast<std::uint32_t>(kAudioRate));
-  put32(s.subspan(28), static_cast<std::uint32_t>(kAudioRate));  // bytes per second
-  put16(s.subspan(32), 1);                                       // block align
-  put16(s.subspan(34), 8);                                       // bits per sample
+  writeLe32(s, 16, 16);  // size of the format chunk
+  writeLe16(s, 20, 1);   // PCM
+  writeLe16(s, 22, 1);   // channels
+  writeLe32(s, 24, static_cast<std::uint32_t>(kAudioRate));
+  writeLe32(s, 28, static_cast<std::uint32_t>(kAudioRate));  // bytes per second
+  writeLe16(s, 32, 1);                                       // block align
+  writeLe16(s, 34, 8);                                       // bits per sample
   putTag(s.subspan(36), "data");
-  put32(s.subspan(40), dataBytes);
+  writeLe32(s, 40, dataBytes);
   return h;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/dos.hpp"
+#include "platform/little_endian.hpp"
 
 namespace wtp1::sound {
 
@@ -59,7 +60,7 @@ bool formIsWave(platform::Dos& dos, int handle) {
 
 bool isEightBitMono(platform::Dos& dos, int handle) {
   const auto align = readField<2>(dos, handle, kBlockAlignOffset);
-  return align && ((*align)[0] | (*align)[1] << 8) == 1;
+  return align && platform::readLe16(*align) == 1;
 }
 
 // The whole 32-bit size is limited, so that 70,000 bytes play as 64,000 rather than as the
@@ -67,8 +68,7 @@ bool isEightBitMono(platform::Dos& dos, int handle) {
 std::optional<std::uint16_t> dataSize(platform::Dos& dos, int handle) {
   const auto b = readField<4>(dos, handle, kDataSizeOffset);
   if (!b) return std::nullopt;
-  const std::uint32_t size =
-      (*b)[0] | (*b)[1] << 8 | (*b)[2] << 16 | static_cast<std::uint32_t>((*b)[3]) << 24;
+  const std::uint32_t size = platform::readLe32(*b);
   return static_cast<std::uint16_t>(std::min<std::uint32_t>(size, kMaxSoundBytes));
 }
 

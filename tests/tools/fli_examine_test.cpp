@@ -25,6 +25,16 @@ void put32(Bytes& file, std::size_t at, std::uint32_t value) {
   put16(file, at + 2, static_cast<std::uint16_t>(value >> 16));
 }
 
+// Frame i (0-based) grown to `size` bytes by bytes after its chunks, which the player skips.
+void growFrame(Bytes& file, std::size_t frameAt, std::uint32_t size) {
+  const std::uint32_t old = static_cast<std::uint32_t>(file.at(frameAt)) |
+                            static_cast<std::uint32_t>(file.at(frameAt + 1)) << 8 |
+                            static_cast<std::uint32_t>(file.at(frameAt + 2)) << 16;
+  file.insert(file.begin() + static_cast<std::ptrdiff_t>(frameAt + old), size - old, 0);
+  put32(file, frameAt, size);
+  put32(file, 0, static_cast<std::uint32_t>(file.size()));
+}
+
 // Three frames: byte run first, then a line delta, then a copy; the ring frame is a byte run.
 class FliInspectTest : public ::testing::Test {
  protected:
@@ -116,6 +126,12 @@ TEST_F(FliInspectTest, DamagedFilesGetTheRightVerdict) {
        "frame 1, chunk 1 of 2 (type 11): its data ends inside a packet"},
       {"ring frame broken", [](Bytes& f, auto& t) { put16(f, t.frameAt[3] + 4, 0); }, true,
        "frame 4 has magic 0x0000"},
+      // The player reads a frame's first 8 bytes apart, the rest into its 65,534-byte buffer.
+      {"frame as large as the player reads",
+       [](Bytes& f, auto& t) { growFrame(f, t.frameAt[2], 65'542); }, true, ""},
+      {"frame larger than the player reads",
+       [](Bytes& f, auto& t) { growFrame(f, t.frameAt[2], 65'543); }, false,
+       "frame 3 is 65543 bytes; the player takes at most 65,542"},
       {"header file size wrong", [](Bytes& f, auto&) { put32(f, 0, 5); }, true,
        "the header gives the file size as 5"},
       {"odd picture size", [](Bytes& f, auto&) { put16(f, 8, 640); }, true, "640x200x8"},

@@ -5,18 +5,15 @@
 #include <set>
 
 #include "fli/fli_format.hpp"
+#include "media/fli_chunks.hpp"
+#include "platform/little_endian.hpp"
 
 namespace wtp1::fli {
 namespace {
 
-std::uint16_t u16At(std::span<const std::uint8_t> data, std::size_t at) {
-  return static_cast<std::uint16_t>(data[at] | (data[at + 1] << 8));
-}
-
-std::uint32_t u32At(std::span<const std::uint8_t> data, std::size_t at) {
-  return static_cast<std::uint32_t>(u16At(data, at)) |
-         (static_cast<std::uint32_t>(u16At(data, at + 2)) << 16);
-}
+using platform::readLe16;
+using platform::readLe32;
+namespace player = media::fli;
 
 std::string hex4(std::uint32_t value) {
   char text[16];
@@ -28,23 +25,16 @@ std::string str(std::size_t value) {
   return std::to_string(value);
 }
 
-// A read position that never moves past the end of its bytes: callers ask has() first.
-class Cursor {
- public:
-  explicit Cursor(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-  bool has(std::size_t n) const { return n <= bytes_.size() - pos_; }
-  std::uint8_t u8() { return bytes_[pos_++]; }
-  std::uint16_t u16() {
-    const auto value = u16At(bytes_, pos_);
-    pos_ += 2;
-    return value;
+// 65535 as 65,535.
+std::string thousands(std::size_t value) {
+  const std::string digits = str(value);
+  std::string text;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+    text += digits[i];
   }
-  void skip(std::size_t n) { pos_ += n; }
-
- private:
-  std::span<const std::uint8_t> bytes_;
-  std::size_t pos_ = 0;
-};
+  return text;
+}
 
 // What one chunk check found: a reason to refuse, and oddities the player copes with.
 struct ChunkFinding {
@@ -52,133 +42,77 @@ struct ChunkFinding {
   std::set<std::string> warnings;
 };
 
-const std::string kCutShort = "its data ends inside a packet";
+// Looks at what the player's walk of a chunk finds, for the oddities it copes with.
+class Oddities {
+ public:
+  explicit Oddities(std::set<std::string>& warnings) : warnings_(warnings) {}
 
-// Pixels a signed size byte covers and the data bytes after it. The game reads a 0 as 256,
-// except where 256 pixels would leave the row: there it is an empty run, as other programs write
-// it to carry a skip past column 255.
-struct Packet {
-  std::size_t pixels;
-  std::size_t bytes;
+  void colours(std::size_t first, std::span<const std::uint8_t> rgb) {
+    if (std::ranges::any_of(rgb, [](std::uint8_t v) { return v > 63; })) {
+      warnings_.insert("a colour component is above 63");
+    }
+    if (first + rgb.size() / 3 > 256) {
+      warnings_.insert("colour packets run past entry 255 and wrap");
+    }
+  }
+  void coloursDone() {}
+  void fill(int, int, int, std::uint8_t) {}
+  void copy(int, int, std::span<const std::uint8_t>) {}
+  void lineDone(int, int packets, int x) {
+    if (packets == 0) {
+      warnings_.insert(
+          "a byte-run line has packet count 0: the game keeps it, other players decode it");
+    } else if (x != kWidth) {
+      warnings_.insert(
+          "a byte-run line covers less than the width: other players read it differently");
+    }
+  }
+  void black() {}
+
+ private:
+  std::set<std::string>& warnings_;
 };
 
-std::size_t zeroSizeRun(std::size_t x) {
-  return x + 256 <= static_cast<std::size_t>(kWidth) ? 256 : 0;
-}
-
-Packet lineDeltaPacket(std::uint8_t size, std::size_t x) {
-  const int n = static_cast<std::int8_t>(size);
-  if (n > 0) return {static_cast<std::size_t>(n), static_cast<std::size_t>(n)};
-  if (n < 0) return {static_cast<std::size_t>(-n), 1};
-  const std::size_t run = zeroSizeRun(x);
-  return {run, run};
-}
-
-Packet byteRunPacket(std::uint8_t size, std::size_t x) {
-  const int n = static_cast<std::int8_t>(size);
-  if (n > 0) return {static_cast<std::size_t>(n), 1};
-  if (n < 0) return {static_cast<std::size_t>(-n), static_cast<std::size_t>(-n)};
-  return {zeroSizeRun(x), 1};
-}
-
-ChunkFinding checkColour(std::span<const std::uint8_t> payload) {
-  ChunkFinding found;
-  Cursor in(payload);
-  if (!in.has(2)) return {"it has no packet count", {}};
-  const std::uint16_t word = in.u16();
-  if (word > 0xFF) {
-    found.warnings.insert("a colour chunk counts over 255 packets; the game reads the low byte");
-  }
-  const std::size_t packets = (word & 0xFF) == 0 ? 256 : (word & 0xFF);
-  std::size_t colour = 0;
-  for (std::size_t p = 0; p < packets; ++p) {
-    if (!in.has(2)) return {kCutShort, {}};
-    colour += in.u8();
-    const std::uint8_t countByte = in.u8();
-    const std::size_t count = countByte == 0 ? 256 : countByte;
-    if (!in.has(3 * count)) return {kCutShort, {}};
-    for (std::size_t i = 0; i < 3 * count; ++i) {
-      if (in.u8() > 63) found.warnings.insert("a colour component is above 63");
-    }
-    colour += count;
-    if (colour > 256) found.warnings.insert("colour packets run past entry 255 and wrap");
-  }
-  return found;
-}
-
-ChunkFinding checkLineDelta(std::span<const std::uint8_t> payload) {
-  Cursor in(payload);
-  if (!in.has(4)) return {"it has no line range", {}};
-  const std::size_t first = in.u16();
-  const std::size_t lines = in.u16();
-  if (lines == 0) return {"it changes no lines", {}};
-  if (first + lines > static_cast<std::size_t>(kHeight)) {
-    return {"lines " + str(first) + ".." + str(first + lines - 1) + " reach below the picture", {}};
-  }
-  for (std::size_t y = first; y < first + lines; ++y) {
-    if (!in.has(1)) return {"its data ends before line " + str(y), {}};
-    const std::size_t packets = in.u8();
-    std::size_t x = 0;
-    for (std::size_t p = 0; p < packets; ++p) {
-      if (!in.has(2)) return {kCutShort, {}};
-      x += in.u8();
-      const Packet packet = lineDeltaPacket(in.u8(), x);
-      if (x + packet.pixels > static_cast<std::size_t>(kWidth)) {
-        return {"line " + str(y) + " writes past the right edge", {}};
-      }
-      if (!in.has(packet.bytes)) return {kCutShort, {}};
-      in.skip(packet.bytes);
-      x += packet.pixels;
-    }
+std::string faultText(std::uint16_t type, const player::ChunkVerdict& verdict) {
+  using player::ChunkFault;
+  const auto line = static_cast<std::size_t>(verdict.line);
+  switch (verdict.fault) {
+    case ChunkFault::none:
+      return {};
+    case ChunkFault::noPacketCount:
+      return "it has no packet count";
+    case ChunkFault::noLineRange:
+      return "it has no line range";
+    case ChunkFault::noLines:
+      return "it changes no lines";
+    case ChunkFault::linesBelowPicture:
+      return "lines " + str(line) + ".." +
+             str(line + static_cast<std::size_t>(verdict.lineCount) - 1) +
+             " reach below the picture";
+    case ChunkFault::endsBeforeLine:
+      return "its data ends before line " + str(line);
+    case ChunkFault::cutShort:
+      return "its data ends inside a packet";
+    case ChunkFault::pastRightEdge:
+      return "line " + str(line) + " writes past the right edge";
+    case ChunkFault::tooFewPixels:
+      return "it holds fewer than 64,000 pixels";
+    case ChunkFault::unknownType:
+      return "its type " + str(type) + " is not one the player decodes (11, 12, 13, 15, 16)";
   }
   return {};
 }
 
-ChunkFinding checkByteRun(std::span<const std::uint8_t> payload) {
-  ChunkFinding found;
-  Cursor in(payload);
-  for (int y = 0; y < kHeight; ++y) {
-    if (!in.has(1)) return {"its data ends before line " + str(static_cast<std::size_t>(y)), {}};
-    const std::size_t packets = in.u8();
-    if (packets == 0) {
-      found.warnings.insert(
-          "a byte-run line has packet count 0: the game keeps it, other players decode it");
-    }
-    std::size_t x = 0;
-    for (std::size_t p = 0; p < packets; ++p) {
-      if (!in.has(1)) return {kCutShort, {}};
-      const Packet packet = byteRunPacket(in.u8(), x);
-      if (x + packet.pixels > static_cast<std::size_t>(kWidth)) {
-        return {"line " + str(static_cast<std::size_t>(y)) + " writes past the right edge", {}};
-      }
-      if (!in.has(packet.bytes)) return {kCutShort, {}};
-      in.skip(packet.bytes);
-      x += packet.pixels;
-    }
-    if (packets != 0 && x != static_cast<std::size_t>(kWidth)) {
-      found.warnings.insert(
-          "a byte-run line covers less than the width: other players read it differently");
-    }
-  }
-  return found;
-}
-
 ChunkFinding checkChunk(std::uint16_t type, std::span<const std::uint8_t> payload) {
-  switch (type & 0xFF) {  // the game looks at the low byte only
-    case chunk::kColour:
-      return checkColour(payload);
-    case chunk::kLineDelta:
-      return checkLineDelta(payload);
-    case chunk::kBlack:
-      return {};
-    case chunk::kByteRun:
-      return checkByteRun(payload);
-    case chunk::kCopy:
-      if (payload.size() < kPixelCount) return {"it holds fewer than 64,000 pixels", {}};
-      return {};
-    default:
-      return {"its type " + str(type) + " is not one the player decodes (11, 12, 13, 15, 16)", {}};
+  ChunkFinding found;
+  const auto lowByte = static_cast<std::uint8_t>(type & 0xFF);  // the game looks at it only
+  if (lowByte == chunk::kColour && payload.size() >= 2 && readLe16(payload) > 0xFF) {
+    found.warnings.insert("a colour chunk counts over 255 packets; the game reads the low byte");
   }
+  Oddities oddities(found.warnings);
+  found.problem = faultText(type, player::walkChunk(lowByte, payload, oddities));
+  if (!found.problem.empty()) found.warnings.clear();  // a refused chunk is reason enough
+  return found;
 }
 
 // Reads the chunks of a frame whose header and size lie inside the file; returns the first
@@ -189,13 +123,15 @@ std::string readChunks(std::span<const std::uint8_t> frame, FrameSummary& summar
   std::size_t pos = kFrameHeaderBytes;
   for (std::size_t c = 1; c <= summary.chunkCount; ++c) {
     const std::string name = "chunk " + str(c) + " of " + str(summary.chunkCount);
-    if (frame.size() - pos < kChunkHeaderBytes) {
+    const auto rest = frame.subspan(pos);
+    if (!player::hasChunkHeader(rest)) {
       return problem.empty() ? name + " lies past the end of the frame" : problem;
     }
-    const std::uint32_t size = u32At(frame, pos);
-    const std::uint16_t type = u16At(frame, pos + 4);
+    const player::ChunkHeader header = player::readChunkHeader(rest);
+    const std::uint32_t size = header.size;
+    const std::uint16_t type = header.type;
     summary.chunkTypes.push_back(type);
-    if (size < kChunkHeaderBytes || size > frame.size() - pos) {
+    if (!player::chunkFitsFrame(header, rest)) {
       return problem.empty() ? name + " (type " + str(type) + ") claims " + str(size) +
                                    " bytes, which do not fit in the frame"
                              : problem;
@@ -214,9 +150,9 @@ std::string readChunks(std::span<const std::uint8_t> frame, FrameSummary& summar
 
 void readHeader(std::span<const std::uint8_t> file, FliInfo& info) {
   const auto field = [&](std::size_t at, std::uint16_t& value) {
-    if (file.size() >= at + 2) value = u16At(file, at);
+    if (file.size() >= at + 2) value = readLe16(file, at);
   };
-  if (file.size() >= 4) info.headerFileSize = u32At(file, 0);
+  if (file.size() >= 4) info.headerFileSize = readLe32(file, 0);
   field(4, info.magic);
   field(6, info.frameCount);
   field(8, info.width);
@@ -240,10 +176,10 @@ std::string readFrames(std::span<const std::uint8_t> file, FliInfo& info,
     }
     FrameSummary frame;
     frame.offset = offset;
-    frame.size = u32At(file, offset);
-    frame.magic = u16At(file, offset + 4);
-    frame.chunkCount = u16At(file, offset + 6);
-    if (frame.magic != kFrameMagic && frame.magic != kFrameMagicAlt) {
+    frame.size = readLe32(file, offset);
+    frame.magic = readLe16(file, offset + 4);
+    frame.chunkCount = readLe16(file, offset + 6);
+    if (!player::isFrameMagic(frame.magic)) {
       return name + " has magic " + hex4(frame.magic) + ", not 0xF1FA";
     }
     if (frame.size < kFrameHeaderBytes) {
@@ -253,8 +189,9 @@ std::string readFrames(std::span<const std::uint8_t> file, FliInfo& info,
       return name + " claims " + str(frame.size) + " bytes, but only " + str(left) +
              " are left in the file";
     }
-    if (frame.size > kMaxFrameBytes) {
-      frame.problem = name + " is " + str(frame.size) + " bytes; the player takes at most 65,535";
+    if (!player::isPlayableFrameSize(frame.size)) {
+      frame.problem = name + " is " + str(frame.size) + " bytes; the player takes at most " +
+                      thousands(player::kLargestFrameBytes);
     }
     const std::string chunkProblem = readChunks(file.subspan(offset, frame.size), frame, warnings);
     if (frame.problem.empty() && !chunkProblem.empty()) frame.problem = name + ", " + chunkProblem;

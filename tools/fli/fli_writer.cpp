@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/little_endian.hpp"
+
 namespace wtp1::fli {
 namespace {
 
@@ -21,18 +23,17 @@ constexpr std::size_t kMaxFrames = 0xFFFF;
 // A gap of up to this many unchanged pixels is cheaper rewritten than skipped by a new packet.
 constexpr std::size_t kMaxMergedGap = 2;
 
+// Counts and sizes of the encoder, in the format's 16 and 32 bits.
 void putU16(std::vector<std::uint8_t>& out, std::size_t value) {
-  out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-  out.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
+  platform::appendLe16(out, static_cast<std::uint16_t>(value));
 }
 
 void putU32(std::vector<std::uint8_t>& out, std::size_t value) {
-  putU16(out, value & 0xFFFF);
-  putU16(out, (value >> 16) & 0xFFFF);
+  platform::appendLe32(out, static_cast<std::uint32_t>(value));
 }
 
 void setU32(std::vector<std::uint8_t>& out, std::size_t at, std::size_t value) {
-  for (std::size_t i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  platform::writeLe32(out, at, static_cast<std::uint32_t>(value));
 }
 
 std::uint8_t negated(std::size_t n) {
@@ -275,8 +276,7 @@ std::vector<std::uint8_t> encodeCheckedFrame(const IndexedFrame* previous,
   // A full palette and a copy chunk come to 64,800 bytes, well inside the limit.
   if (out.size() > kMaxFrameBytes) throw std::logic_error("frame above the size limit");
   setU32(out, 0, out.size());
-  out[4] = static_cast<std::uint8_t>(kFrameMagic & 0xFF);
-  out[5] = static_cast<std::uint8_t>(kFrameMagic >> 8);
+  platform::writeLe16(out, 4, kFrameMagic);
   out[6] = static_cast<std::uint8_t>(chunks);
   return out;
 }

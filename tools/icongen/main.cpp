@@ -1,7 +1,5 @@
 // icongen PICTURE.bmp SIZE OUT.png [--left X]: the desktop icon, a square of the game's own
 // picture as the monitor shows it (its pixels are 1.2 times as tall as wide), SIZE pixels across.
-#include <png.h>
-
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -16,6 +14,7 @@
 
 #include "common/generated_file.hpp"
 #include "media/bmp_loader.hpp"
+#include "platform/png_encoder.hpp"
 
 namespace {
 
@@ -89,24 +88,6 @@ std::vector<std::uint8_t> iconPixels(const Picture& picture, int size, int left)
   return rgb;
 }
 
-std::vector<std::uint8_t> encodePng(const std::vector<std::uint8_t>& rgb, int size) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(size);
-  image.height = static_cast<png_uint_32>(size);
-  image.format = PNG_FORMAT_RGB;
-  png_alloc_size_t bytes = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &bytes, 0, rgb.data(), 0, nullptr)) {
-    throw std::runtime_error(std::string("PNG: ") + image.message);
-  }
-  std::vector<std::uint8_t> png(bytes);
-  if (!png_image_write_to_memory(&image, png.data(), &bytes, 0, rgb.data(), 0, nullptr)) {
-    throw std::runtime_error(std::string("PNG: ") + image.message);
-  }
-  png.resize(bytes);
-  return png;
-}
-
 int parseNumber(std::string_view text, int min, int max) {
   int value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -129,7 +110,8 @@ int main(int argc, char** argv) {
     const int left = argc == 6 ? parseNumber(argv[5], 0, kWidth - kSquareColumns)
                                : (kWidth - kSquareColumns) / 2;
     const Picture picture = readPicture(argv[1]);
-    tools::writeGeneratedFile(argv[3], encodePng(iconPixels(picture, size, left), size));
+    tools::writeGeneratedFile(argv[3],
+                              platform::encodeRgbPng(size, size, iconPixels(picture, size, left)));
   } catch (const std::exception& failure) {
     std::cerr << "icongen: " << failure.what() << "\n";
     return 1;

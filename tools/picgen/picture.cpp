@@ -1,18 +1,13 @@
 #include "picgen/picture.hpp"
 
+#include "platform/little_endian.hpp"
+
 namespace wtp1::picgen {
 
 namespace {
 
-void put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
-  out.push_back(static_cast<std::uint8_t>(v & 0xFF));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  put16(out, static_cast<std::uint16_t>(v & 0xFFFF));
-  put16(out, static_cast<std::uint16_t>(v >> 16));
-}
+using platform::appendLe16;
+using platform::appendLe32;
 
 // 6 bits to 8 so that the top six bits are the value again and 63 becomes 255.
 std::uint8_t toEightBits(std::uint8_t v) {
@@ -48,20 +43,20 @@ std::vector<std::uint8_t> encodeBmp(const Picture& picture) {
   out.reserve(kPixelOffset + kImageBytes);
   out.push_back('B');
   out.push_back('M');
-  put32(out, kPixelOffset + kImageBytes);
-  put32(out, 0);  // reserved
-  put32(out, kPixelOffset);
-  put32(out, 40);
-  put32(out, kWidth);
-  put32(out, kHeight);  // positive: the bottom row comes first
-  put16(out, 1);        // planes
-  put16(out, 8);        // bits per pixel
-  put32(out, 0);        // no compression
-  put32(out, kImageBytes);
-  put32(out, 2'835);  // 72 dots per inch, as pixels per metre
-  put32(out, 2'835);
-  put32(out, 256);  // colours used
-  put32(out, 0);    // all of them important
+  appendLe32(out, kPixelOffset + kImageBytes);
+  appendLe32(out, 0);  // reserved
+  appendLe32(out, kPixelOffset);
+  appendLe32(out, 40);
+  appendLe32(out, kWidth);
+  appendLe32(out, kHeight);  // positive: the bottom row comes first
+  appendLe16(out, 1);        // planes
+  appendLe16(out, 8);        // bits per pixel
+  appendLe32(out, 0);        // no compression
+  appendLe32(out, kImageBytes);
+  appendLe32(out, 2'835);  // 72 dots per inch, as pixels per metre
+  appendLe32(out, 2'835);
+  appendLe32(out, 256);  // colours used
+  appendLe32(out, 0);    // all of them important
   for (const Rgb6& c : picture.palette) {
     out.push_back(toEightBits(c.b));
     out.push_back(toEightBits(c.g));

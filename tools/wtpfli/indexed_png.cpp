@@ -1,11 +1,8 @@
 #include "wtpfli/indexed_png.hpp"
 
-#include <fcntl.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -14,6 +11,8 @@
 #include <vector>
 
 #include "platform/echoed_text.hpp"
+#include "platform/png_encoder.hpp"
+#include "platform/replacing_file.hpp"
 
 namespace wtp1::fli {
 
@@ -25,23 +24,6 @@ using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 File openFile(const std::filesystem::path& path, const char* mode) {
   File file(std::fopen(path.c_str(), mode), std::fclose);
   if (!file) throw std::runtime_error(echoedPath(path.string()) + ": cannot open");
-  return file;
-}
-
-// The name is replaced, never written through: a link there, symbolic or hard, keeps what it
-// leads to, and a link put there meanwhile makes the creation fail instead of being followed.
-File createFresh(const std::filesystem::path& path) {
-  const std::string name = path.string();
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-    throw std::runtime_error(name + ": cannot replace it (" + std::strerror(errno) + ")");
-  }
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) throw std::runtime_error(name + ": cannot create (" + std::strerror(errno) + ")");
-  File file(::fdopen(fd, "wb"), std::fclose);
-  if (!file) {
-    ::close(fd);
-    throw std::runtime_error(name + ": cannot create");
-  }
   return file;
 }
 
@@ -62,12 +44,6 @@ struct ReadStructs {
   png_structp png = nullptr;
   png_infop info = nullptr;
   ~ReadStructs() { png_destroy_read_struct(&png, &info, nullptr); }
-};
-
-struct WriteStructs {
-  png_structp png = nullptr;
-  png_infop info = nullptr;
-  ~WriteStructs() { png_destroy_write_struct(&png, &info); }
 };
 
 std::vector<png_bytep> rowPointers(std::vector<std::uint8_t>& pixels) {
@@ -121,30 +97,26 @@ IndexedFrame readIndexedPng(const std::filesystem::path& path) {
 
 void writeIndexedPng(const std::filesystem::path& path, const IndexedFrame& frame) {
   if (frame.pixels.size() != kPixelCount) throw std::runtime_error("frame is not 320x200");
-  const File file = createFresh(path);
   const std::string name = path.string();
-  PngErrors errors;
-  WriteStructs s;
-  s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &errors, onPngError, onPngWarning);
-  if (s.png != nullptr) s.info = png_create_info_struct(s.png);
-  if (s.info == nullptr) throw std::runtime_error(name + ": out of memory");
-  std::vector<std::uint8_t> pixels = frame.pixels;
-  std::vector<png_bytep> rows = rowPointers(pixels);
-  std::array<png_color, 256> entries{};
+  std::array<platform::Rgb, 256> entries{};
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const auto& rgb = frame.palette[i];
     entries[i] = {eightBitFromSix(rgb[0]), eightBitFromSix(rgb[1]), eightBitFromSix(rgb[2])};
   }
-  if (setjmp(png_jmpbuf(s.png))) throw std::runtime_error(name + ": " + errors.text.data());
-
-  png_init_io(s.png, file.get());
-  png_set_IHDR(s.png, s.info, kWidth, kHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_PLTE(s.png, s.info, entries.data(), static_cast<int>(entries.size()));
-  png_write_info(s.png, s.info);
-  png_write_image(s.png, rows.data());
-  png_write_end(s.png, nullptr);
-  if (std::fflush(file.get()) != 0) throw std::runtime_error(name + ": cannot write");
+  std::vector<std::uint8_t> png;
+  try {
+    png = platform::encodeIndexedPng(kWidth, kHeight, frame.pixels, entries);
+  } catch (const platform::PngError& error) {
+    throw std::runtime_error(name + ": " + error.what());
+  }
+  // The name is replaced, never written through: a link there keeps what it leads to.
+  platform::ReplacingFile file(path);
+  if (!file.isOpen()) {
+    throw std::runtime_error(name + ": cannot create (" + std::strerror(file.error()) + ")");
+  }
+  if (!file.write(png) || file.commit() != platform::ReplacingFile::Commit::done) {
+    throw std::runtime_error(name + ": cannot write");
+  }
 }
 
 }  // namespace wtp1::fli

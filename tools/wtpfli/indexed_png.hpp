@@ -4,16 +4,12 @@
 #include <filesystem>
 
 #include "fli/fli_writer.hpp"
+#include "platform/dac_colour.hpp"
 
 namespace wtp1::fli {
 
-constexpr std::uint8_t sixBitFromEight(std::uint8_t v) {
-  return static_cast<std::uint8_t>((v * 63 + 127) / 255);
-}
-
-constexpr std::uint8_t eightBitFromSix(std::uint8_t v) {
-  return static_cast<std::uint8_t>((v * 255 + 31) / 63);
-}
+using platform::eightBitFromSix;
+using platform::sixBitFromEight;
 
 // Throws std::runtime_error naming the file and the fault: unreadable, not a palette PNG, not
 // 320x200. Palette PNGs of 1, 2 or 4 bits are widened; missing palette entries are black.

@@ -24,13 +24,7 @@ std::runtime_error targetError(const fs::path& target, const std::string& proble
   return std::runtime_error(echoedPath(target.string()) + ": " + problem);
 }
 
-mode_t usualMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
-constexpr std::size_t kUniqueLetters = 6;  // what mkstemp puts for XXXXXX
+constexpr std::size_t kUniqueLetters = platform::ReplacingFile::kTemporaryLetters;
 
 bool isTemporaryOf(const std::string& name, const std::string& prefix) {
   if (name.size() != prefix.size() + kUniqueLetters || name.compare(0, prefix.size(), prefix) != 0)
@@ -73,71 +67,44 @@ PendingFile::PendingFile(const fs::path& target, bool replace)
     throw targetError(target, "exists already (--force replaces it)");
   }
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  const std::string prefix = "." + target.filename().string() + ".";
-  clearStaleTemporaries(folder, prefix);
-  std::string name = (folder / (prefix + "XXXXXX")).string();
+  clearStaleTemporaries(folder, platform::ReplacingFile::temporaryPrefix(target));
   {
     const InterruptsHeld held;
-    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd_ >= 0) interruptSlot_ = removeOnInterrupt(name);
+    file_.emplace(target);
+    if (file_->isOpen()) interruptSlot_ = removeOnInterrupt(file_->temporaryPath());
   }
-  if (fd_ < 0)
-    throw targetError(target, std::string("cannot write there (") + std::strerror(errno) + ")");
-  temporary_ = name;
-  ::flock(fd_, LOCK_EX | LOCK_NB);  // the mark of a run still writing it
-  ::fchmod(fd_, usualMode());
+  if (!file_->isOpen()) throw targetError(target, "cannot write there (" + reason() + ")");
 }
 
 PendingFile::~PendingFile() {
-  if (fd_ >= 0) ::close(fd_);
-  if (!committed_) ::unlink(temporary_.c_str());
+  file_.reset();  // the temporary file goes before its name is forgotten
   forgetOnInterrupt(interruptSlot_);
 }
 
+std::string PendingFile::reason() const {
+  return std::strerror(file_->error());
+}
+
 void PendingFile::write(std::span<const std::uint8_t> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      throw targetError(target_, std::string("cannot write (") + std::strerror(errno) + ")");
-    done += static_cast<std::size_t>(n);
-  }
+  if (!file_->write(bytes)) throw targetError(target_, "cannot write (" + reason() + ")");
 }
 
 void PendingFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n =
-        ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      throw targetError(target_, std::string("cannot write (") + std::strerror(errno) + ")");
-    done += static_cast<std::size_t>(n);
-  }
+  if (!file_->writeAt(offset, bytes)) throw targetError(target_, "cannot write (" + reason() + ")");
 }
 
 void PendingFile::commit() {
-  if (::fsync(fd_) != 0 || ::close(fd_) != 0) {
-    fd_ = -1;
-    throw targetError(target_, std::string("cannot write (") + std::strerror(errno) + ")");
+  switch (file_->commit(replace_)) {
+    case platform::ReplacingFile::Commit::done:
+      return;
+    case platform::ReplacingFile::Commit::notWritten:
+      throw targetError(target_, "cannot write (" + reason() + ")");
+    case platform::ReplacingFile::Commit::notPlaced:
+      if (!replace_ && file_->error() == EEXIST) {
+        throw targetError(target_, "exists already (--force replaces it)");
+      }
+      throw targetError(target_, "cannot put it in place (" + reason() + ")");
   }
-  fd_ = -1;
-  if (replace_) {
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-      throw targetError(target_,
-                        std::string("cannot put it in place (") + std::strerror(errno) + ")");
-    }
-  } else {
-    // A link fails when the target appeared meanwhile, so nothing is replaced.
-    if (::link(temporary_.c_str(), target_.c_str()) != 0) {
-      throw targetError(target_, errno == EEXIST ? "exists already (--force replaces it)"
-                                                 : std::string("cannot put it in place (") +
-                                                       std::strerror(errno) + ")");
-    }
-    ::unlink(temporary_.c_str());
-  }
-  committed_ = true;
 }
 
 }  // namespace wtp1::fli

@@ -5,7 +5,11 @@
 // left by a run that was killed outright goes at the next run for the same target.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
+#include <string>
+
+#include "platform/replacing_file.hpp"
 
 namespace wtp1::fli {
 
@@ -19,7 +23,7 @@ class PendingFile {
   PendingFile& operator=(const PendingFile&) = delete;
 
   // The temporary file, for writers that open a path themselves.
-  const std::filesystem::path& path() const { return temporary_; }
+  const std::filesystem::path& path() const { return file_->temporaryPath(); }
   void write(std::span<const std::uint8_t> bytes);
   // Over bytes written already, from `offset` on; later writes still go to the end.
   void writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes);
@@ -27,12 +31,12 @@ class PendingFile {
   void commit();
 
  private:
+  std::string reason() const;
+
   std::filesystem::path target_;
-  std::filesystem::path temporary_;
   bool replace_;
-  int fd_ = -1;
+  std::optional<platform::ReplacingFile> file_;
   int interruptSlot_ = -1;
-  bool committed_ = false;
 };
 
 }  // namespace wtp1::fli
