@@ -2,7 +2,8 @@
 //   node page_test.mjs CASE WEB_DIR NATIVE_BUILD_DIR FIXTURES_DIR
 // FIXTURES_DIR: FLI files made by other programs, for a case that needs them (it skips without).
 // CASE: whole-game | real-input | saves-and-drops | failed-store | loading | play-again |
-//   esc-pointer-locked | own-files | reload-keeps-place | two-tabs | frame-rate | touch. Exit 0
+//   esc-pointer-locked | own-files | reload-keeps-place | two-tabs | frame-rate | touch |
+//   video-import | video-refused | video-phone. Exit 0
 //   passed, 1 failed, 77 skipped.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -13,6 +14,7 @@ import path from 'node:path';
 import { closeBrowser, findChromium, launch, serve, stopOnSignals, treeCpuTicks } from './browser.mjs';
 import { readIndexedPng } from './png.mjs';
 import * as puzzle from './puzzle_play.mjs';
+import { videoImport, videoOnPhone, videoRefused } from './video_import.mjs';
 
 const { SEED, sleep, canvasShare, typeKeys } = puzzle;
 
@@ -128,14 +130,18 @@ function assertSameCaptures(nativeCaps, snaps, names) {
 // --- the cases ------------------------------------------------------------------------------
 
 // Everything a web server sends for the page.
-const PAGE_FILES = ['index.html', 'wtp1_page.js', 'wtp1_touch.js', 'wtp1_audio.worklet.js', 'wtp1.js',
-  'wtp1.wasm', 'wtp1.data'];
+const PAGE_FILES = ['index.html', 'wtp1_page.js', 'wtp1_touch.js', 'wtp1_audio.worklet.js',
+  'wtp1_video.js', 'wtp1.js', 'wtp1.wasm', 'wtp1.data'];
+// Loaded only when a video is first picked, within the same budget.
+const VIDEO_IMPORT_FILES = ['wtp1_video.worker.js', 'wtp1_import.js', 'wtp1_import.wasm'];
 const PAGE_BUDGET = 5 * 1024 * 1024;
 
 // A whole game in the test hook, capture for capture the native headless host's.
 async function wholeGame(browser, server) {
-  const size = PAGE_FILES.reduce((n, f) => n + fs.statSync(path.join(webDir, f)).size, 0);
-  console.log(`the page and its files: ${(size / 1e6).toFixed(2)} MB`);
+  const sizeOf = (files) => files.reduce((n, f) => n + fs.statSync(path.join(webDir, f)).size, 0);
+  const size = sizeOf(PAGE_FILES) + sizeOf(VIDEO_IMPORT_FILES);
+  console.log(`the page and its files: ${(sizeOf(PAGE_FILES) / 1e6).toFixed(2)} MB, with the ` +
+    `video importer ${(size / 1e6).toFixed(2)} MB`);
   assert.ok(size <= PAGE_BUDGET, 'the page is larger than its budget of 5 MB');
   const names = ['title', 'play', 'solution', 'name', 'list', 'select'];
   const script = 'wait 150\nsnap title\n' + 'wait 50\nkey B\nwait 30\nkey P\nwait 3\nkey 1\n' +
@@ -1250,13 +1256,21 @@ async function frameRate(browser, server) {
   await page.close();
 }
 
+// The video cases live in video_import.mjs, with what they use of this file.
+function withHelpers(body) {
+  const helpers = { work, nativeDir, step, skip, openPage, pageUrl, runNative, runInPage,
+    assertSameCaptures, PHONE, PHONE_AGENT, tapAt, centreOf };
+  return (browser, server) => body(helpers, browser, server);
+}
+
 (async () => {
   stopOnSignals(() => currentStep);
   const cases = { 'whole-game': wholeGame, 'real-input': realInput, 'saves-and-drops': savesAndDrops,
     'failed-store': failedStore, loading, 'play-again': playAgain,
     'esc-pointer-locked': escWithPointerLocked, 'own-files': ownFiles,
     'reload-keeps-place': reloadKeepsPlace, 'two-tabs': twoTabs, 'frame-rate': frameRate,
-    touch: touchGame };
+    touch: touchGame, 'video-import': withHelpers(videoImport),
+    'video-refused': withHelpers(videoRefused), 'video-phone': withHelpers(videoOnPhone) };
   const body = cases[caseName];
   if (!body) {
     console.error(`unknown case '${caseName}'`);

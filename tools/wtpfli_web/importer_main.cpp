@@ -2,8 +2,10 @@
 // first picked: one import a handle, driven from JavaScript picture by picture.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "wtpfli_web/web_import.hpp"
@@ -35,8 +37,6 @@ EMSCRIPTEN_KEEPALIVE Handle* wtp1_import_begin(int width, int height, int pad, d
     const wtp1::fli::Fit fit = pad != 0 ? wtp1::fli::Fit::pad : wtp1::fli::Fit::crop;
     handle->import =
         std::make_unique<WebImport>(wtp1::fli::WebImportSettings{width, height, fit, seconds});
-    const auto& plan = handle->import->plan();
-    handle->picture.resize(static_cast<std::size_t>(plan.scaledWidth) * plan.scaledHeight * 4);
   } catch (const std::exception& e) {
     handle->failure = e.what();
   }
@@ -60,15 +60,49 @@ EMSCRIPTEN_KEEPALIVE int wtp1_import_plan(const Handle* handle, int index) {
   return index >= 0 && index < 6 ? values[index] : -1;
 }
 
-EMSCRIPTEN_KEEPALIVE std::uint8_t* wtp1_import_picture(Handle* handle) {
+// Room for the next picture's `bytes`.
+EMSCRIPTEN_KEEPALIVE std::uint8_t* wtp1_import_picture(Handle* handle, int bytes) {
+  handle->picture.resize(static_cast<std::size_t>(std::max(0, bytes)));
   return handle->picture.data();
 }
 
-// The picture in wtp1_import_picture at its time: 1 more wanted, 0 the clip is complete,
-// -1 failed.
-EMSCRIPTEN_KEEPALIVE int wtp1_import_add(Handle* handle, double time, double duration) {
+// The picture in wtp1_import_picture at its time, `width` x `height` RGBA pixels of the part the
+// plan keeps: 1 more wanted, 0 the clip is complete, -1 failed.
+EMSCRIPTEN_KEEPALIVE int wtp1_import_add_rgba(Handle* handle, int width, int height, double time,
+                                              double duration) {
   try {
-    return handle->import->add(handle->picture, time, duration) ? 1 : 0;
+    return handle->import->addRgba(handle->picture, width, height, time, duration) ? 1 : 0;
+  } catch (const std::exception& e) {
+    return failed(*handle, e);
+  }
+}
+
+// The same as planes: `width` x `height` brightness samples, then the colour at half the width
+// and height, in two planes (I420) or interleaved (NV12, `interleaved` 1); `hd` BT.709.
+EMSCRIPTEN_KEEPALIVE int wtp1_import_add_yuv(Handle* handle, int width, int height, int interleaved,
+                                             int hd, double time, double duration) {
+  try {
+    using wtp1::fli::PlaneView;
+    const int chromaWidth = (width + 1) / 2;
+    const int chromaHeight = (height + 1) / 2;
+    const std::size_t lumaBytes = static_cast<std::size_t>(width) * height;
+    const std::size_t chromaBytes = static_cast<std::size_t>(chromaWidth) * chromaHeight;
+    if (width <= 0 || height <= 0 || handle->picture.size() != lumaBytes + 2 * chromaBytes) {
+      throw std::invalid_argument("a picture of another size");
+    }
+    const std::uint8_t* base = handle->picture.data();
+    const std::uint8_t* colour = base + lumaBytes;
+    WebImport::YuvPicture picture;
+    picture.luma = PlaneView{base, width, height, width, 1};
+    if (interleaved != 0) {
+      picture.blue = PlaneView{colour, chromaWidth, chromaHeight, chromaWidth * 2, 2};
+      picture.red = PlaneView{colour + 1, chromaWidth, chromaHeight, chromaWidth * 2, 2};
+    } else {
+      picture.blue = PlaneView{colour, chromaWidth, chromaHeight, chromaWidth, 1};
+      picture.red = PlaneView{colour + chromaBytes, chromaWidth, chromaHeight, chromaWidth, 1};
+    }
+    picture.matrix = hd != 0 ? wtp1::fli::YuvMatrix::bt709 : wtp1::fli::YuvMatrix::bt601;
+    return handle->import->addYuv(picture, time, duration) ? 1 : 0;
   } catch (const std::exception& e) {
     return failed(*handle, e);
   }

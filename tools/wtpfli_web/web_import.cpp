@@ -28,22 +28,58 @@ WebImport::WebImport(const WebImportSettings& settings)
       encoder_(RemapSettings{}, {"/tmp"}, stream_),
       held_(kPixelCount * 3, 0) {}
 
-bool WebImport::add(std::span<const std::uint8_t> rgba, double time, double duration) {
+bool WebImport::taken(double time, double duration) {
   if (finished_ || schedule_.complete()) return false;
-  const auto pixels = static_cast<std::size_t>(plan_.scaledWidth) * plan_.scaledHeight;
-  if (rgba.size() != pixels * 4) throw std::invalid_argument("a picture of another size");
   const int ticks = pacer_.arrive(time, duration);
   if (ticks > 0) encoder_.add(held_, ticks);
-  hold(rgba);
+  return true;
+}
+
+PlaneScaler& WebImport::scalerFor(std::optional<PlaneScaler>& scaler, int width, int height,
+                                  int toWidth) {
+  if (!scaler || !scaler->scales(width, height)) {
+    scaler.emplace(width, height, toWidth, plan_.scaledHeight);
+  }
+  return *scaler;
+}
+
+bool WebImport::addRgba(std::span<const std::uint8_t> rgba, int width, int height, double time,
+                        double duration) {
+  if (width <= 0 || height <= 0 || rgba.size() != static_cast<std::size_t>(width) * height * 4) {
+    throw std::invalid_argument("a picture of another size");
+  }
+  if (!taken(time, duration)) return false;
+  PlaneScaler& scaler = scalerFor(lumaScaler_, width, height, plan_.scaledWidth);
+  for (std::size_t c = 0; c < 3; ++c) {
+    scaler.scale({rgba.data() + c, width, height, width * 4, 4}, planes_[c]);
+  }
+  scaledRgb_.resize(planes_[0].size() * 3);
+  for (std::size_t i = 0; i < planes_[0].size(); ++i) {
+    for (std::size_t c = 0; c < 3; ++c) scaledRgb_[i * 3 + c] = planes_[c][i];
+  }
+  place();
   return !schedule_.complete();
 }
 
-void WebImport::hold(std::span<const std::uint8_t> rgba) {
-  scaledRgb_.resize(rgba.size() / 4 * 3);
-  for (std::size_t from = 0, to = 0; from < rgba.size(); from += 4, to += 3) {
-    std::copy_n(rgba.begin() + static_cast<std::ptrdiff_t>(from), 3,
-                scaledRgb_.begin() + static_cast<std::ptrdiff_t>(to));
+bool WebImport::addYuv(const YuvPicture& picture, double time, double duration) {
+  if (picture.blue.width != picture.red.width || picture.blue.height != picture.red.height) {
+    throw std::invalid_argument("colour planes of other sizes");
   }
+  if (!taken(time, duration)) return false;
+  const int chromaWidth = (plan_.scaledWidth + 1) / 2;
+  scalerFor(lumaScaler_, picture.luma.width, picture.luma.height, plan_.scaledWidth)
+      .scale(picture.luma, planes_[0]);
+  PlaneScaler& chroma =
+      scalerFor(chromaScaler_, picture.blue.width, picture.blue.height, chromaWidth);
+  chroma.scale(picture.blue, planes_[1]);
+  chroma.scale(picture.red, planes_[2]);
+  yuvToRgb(planes_[0], planes_[1], planes_[2], plan_.scaledWidth, plan_.scaledHeight,
+           picture.matrix, scaledRgb_);
+  place();
+  return !schedule_.complete();
+}
+
+void WebImport::place() {
   placeTurned(scaledRgb_, plan_.scaledWidth, plan_.scaledHeight, 0, held_, plan_.destX,
               plan_.destY);
 }

@@ -3,6 +3,7 @@
 // through the same fitting, ticks, scenes, palettes and writer as wtpfli import, into an FLI
 // file held in memory.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "wtpfli/clip_encoder.hpp"
 #include "wtpfli/import_geometry.hpp"
 #include "wtpfli/import_timing.hpp"
+#include "wtpfli_web/picture_scaler.hpp"
 
 namespace wtp1::fli {
 
@@ -30,12 +32,22 @@ class WebImport {
   // Larger pictures are refused as wtpfli refuses them.
   static constexpr int kMaxSide = 8192;
 
-  // The browser scales the part plan().crop... of each picture to scaledWidth x scaledHeight.
+  // The part plan().crop... of each picture is kept, scaled to scaledWidth x scaledHeight.
   const FitPlan& plan() const { return plan_; }
 
-  // One picture of plan().scaledWidth x scaledHeight RGBA pixels, on screen from `time` for
-  // `duration` seconds. False once the clip has all its ticks: later pictures are not needed.
-  bool add(std::span<const std::uint8_t> rgba, double time, double duration);
+  // That part of one picture, as `width` x `height` RGBA pixels (the browser may have shrunk
+  // it some way already), on screen from `time` for `duration` seconds. False once the clip
+  // has all its ticks: later pictures are not needed.
+  bool addRgba(std::span<const std::uint8_t> rgba, int width, int height, double time,
+               double duration);
+  // The same part as the coding's planes: brightness, and colour at half the width and
+  // height (I420 or NV12 as `blue` and `red` say).
+  struct YuvPicture {
+    PlaneView luma, blue, red;
+    YuvMatrix matrix = YuvMatrix::bt601;
+  };
+  bool addYuv(const YuvPicture& picture, double time, double duration);
+
   // The whole file, the same on every call; no pictures are taken after it. Throws
   // std::runtime_error when no picture fell on a tick.
   const std::vector<std::uint8_t>& finish();
@@ -44,7 +56,9 @@ class WebImport {
   int ticksWanted() const { return maxTicks_; }
 
  private:
-  void hold(std::span<const std::uint8_t> rgba);
+  bool taken(double time, double duration);
+  PlaneScaler& scalerFor(std::optional<PlaneScaler>& scaler, int width, int height, int toWidth);
+  void place();
 
   FitPlan plan_;
   int maxTicks_;
@@ -53,6 +67,9 @@ class WebImport {
   std::vector<std::uint8_t> file_;
   FliStream stream_;
   ClipEncoder encoder_;
+  std::optional<PlaneScaler> lumaScaler_;
+  std::optional<PlaneScaler> chromaScaler_;
+  std::vector<std::uint8_t> planes_[3];
   std::vector<std::uint8_t> scaledRgb_;
   std::vector<std::uint8_t> held_;  // the 320x200 RGB screen of the picture held
   bool finished_ = false;
