@@ -10,7 +10,7 @@
   const NO_FRAME_MS = 15000;  // a video that shows nothing for this long cannot be decoded here
   // Played faster than real time the import takes less than the clip lasts; a frame the
   // browser skips then only holds the one before a little longer.
-  const PLAYBACK_RATE = 2;
+  const PLAYBACK_RATE = 1;
   const VIDEO_NAME = /\.(mp4|m4v|mov|webm|mkv|ogv|gif)$/i;
 
   const panel = document.getElementById('video-panel');

@@ -41,7 +41,8 @@ async function importThroughPage(page, clip, { fit = 'crop', tap = null } = {}) 
     ...wtp1.lastVideo, frames: wtp1.frames,
     user: Module.FS.readdir('/user').filter((n) => !n.startsWith('.')),
   }));
-  console.log(`the page: ${result.message} (${seconds.toFixed(1)} s, ${path.basename(clip)})`);
+  console.log(`the page: ${result.message} (${seconds.toFixed(1)} s, ${path.basename(clip)}; ` +
+    `frames the browser skipped: ${result.skipped ?? 0})`);
   return { ...result, seconds, gameFrames: result.frames - framesBefore };
 }
 

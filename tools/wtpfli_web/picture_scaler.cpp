@@ -101,6 +101,10 @@ void PlaneScaler::scale(const PlaneView& from, std::vector<std::uint8_t>& out) {
   }
 }
 
+// swscale's fixed-point stages truncate, the native import's pictures so come out darker by
+// about this much in every channel; the page matches them (52 dB apart, not 44).
+constexpr double kSwscaleTruncation = 1.5;
+
 // Colour samples at half the width: each serves two pixels side by side.
 void yuvToRgb(std::span<const std::uint8_t> luma, std::span<const std::uint8_t> blue,
               std::span<const std::uint8_t> red, int width, int height, YuvMatrix matrix,
@@ -121,7 +125,7 @@ void yuvToRgb(std::span<const std::uint8_t> luma, std::span<const std::uint8_t> 
     for (int x = 0; x < width; ++x) {
       const std::size_t at = static_cast<std::size_t>(y) * width + x;
       const std::size_t c = static_cast<std::size_t>(y) * chromaWidth + x / 2;
-      const double l = (luma[at] - 16) * yScale;
+      const double l = (luma[at] - 16) * yScale - kSwscaleTruncation;
       const double pb = (blue[c] - 128) * cScale;
       const double pr = (red[c] - 128) * cScale;
       rgb[at * 3] = toByte(l + 2 * (1 - kr) * pr);
