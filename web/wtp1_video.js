@@ -8,8 +8,8 @@
   const TICKS_PER_SECOND = 1193182 / 65536;
   const MAX_VIDEO_BYTES = 2 * 1024 * 1024 * 1024;
   const NO_FRAME_MS = 15000;  // a video that shows nothing for this long cannot be decoded here
-  // Played faster than real time the import takes less than the clip lasts; a frame the
-  // browser skips then only holds the one before a little longer.
+  // At its own pace: played faster, the browser skips frames (a fifth of them at 1.25 times
+  // the pace, here), and each one skipped costs the clip's likeness.
   const PLAYBACK_RATE = 1;
   const VIDEO_NAME = /\.(mp4|m4v|mov|webm|mkv|ogv|gif)$/i;
 
@@ -373,6 +373,8 @@
     startButton.hidden = false;
     cancelButton.textContent = 'Cancel';
     startButton.onclick = () => run(file);
+    // The importer loads while the player chooses.
+    ask('load');
     startButton.focus();
   }
 

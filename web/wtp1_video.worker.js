@@ -17,6 +17,9 @@ function end(m) {
 }
 
 const answers = {
+  load() {
+    return {};
+  },
   begin(m, { width, height, pad, seconds }) {
     end(m);
     handle = m._wtp1_import_begin(width, height, pad ? 1 : 0, seconds);
