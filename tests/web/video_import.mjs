@@ -151,9 +151,21 @@ export async function videoImport(t, browser, server) {
   await run.page.close();
 }
 
-// What the page refuses, each with one message and nothing stored; and a cancelled import.
+// Drops a file onto the picture, as a file manager's drag does.
+async function drop(page, file) {
+  await page.evaluate((name, data) => {
+    const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([bytes], name, { type: 'video/webm' }));
+    const event = new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: transfer });
+    document.getElementById('canvas').dispatchEvent(event);
+  }, path.basename(file), fs.readFileSync(file).toString('base64'));
+}
+
+// What the page refuses, each with one message and nothing stored (one of them dropped, not
+// picked); and a cancelled import.
 const REFUSED = [
-  { name: 'broken.webm', bytes: () => Buffer.from('this is no video at all, only text'.repeat(40)),
+  { name: 'broken.webm', dropped: true, bytes: () => Buffer.from('this is no video at all, only text'.repeat(40)),
     message: /broken\.webm: the browser cannot decode this video\. Nothing was stored\./ },
   { name: 'cut.webm', bytes: (t) => {
     const whole = fs.readFileSync(makeClip(t, 'whole.webm', 'testsrc2=s=320x240:rate=25', 2,
@@ -170,7 +182,8 @@ export async function videoRefused(t, browser, server) {
     t.step(`picking ${c.name}`);
     const file = path.join(t.work, c.name);
     fs.writeFileSync(file, c.bytes(t));
-    await (await page.$('#video-pick')).uploadFile(file);
+    if (c.dropped) await drop(page, file);
+    else await (await page.$('#video-pick')).uploadFile(file);
     const result = await importThroughPage(page, file);
     assert.ok(result.error, `${c.name}: no error: ${result.message}`);
     assert.match(result.message, c.message);
@@ -184,8 +197,13 @@ export async function videoRefused(t, browser, server) {
   await (await page.$('#video-pick')).uploadFile(long);
   await page.waitForSelector('#video-panel:not([hidden])');
   await page.click('#video-start');
-  await page.waitForFunction(() => document.getElementById('video-progress').value > 0.05,
-    { timeout: 60000, polling: 100 });
+  try {
+    await page.waitForFunction(() => document.getElementById('video-progress').value > 0.05,
+      { timeout: 60000, polling: 100 });
+  } catch (e) {
+    throw new Error('the import did not get on: ' + await page.evaluate(
+      () => document.getElementById('video-panel').textContent.replace(/\s+/g, ' ')));
+  }
   await page.click('#video-cancel');
   await page.waitForFunction(() => wtp1.lastVideo?.cancelled, { timeout: 5000 });
   assert.ok(await page.evaluate(() => document.getElementById('video-panel').hidden),
