@@ -11,6 +11,10 @@
   // At its own pace: played faster, the browser skips frames (a fifth of them at 1.25 times
   // the pace, here), and each one skipped costs the clip's likeness.
   const PLAYBACK_RATE = 1;
+  // Pictures handed over and not yet taken: above the first the video waits for the importer
+  // (a slow machine, a scene's palette being made), below the second it plays on.
+  const QUEUE_PAUSE = 24;
+  const QUEUE_RESUME = 6;
   const VIDEO_NAME = /\.(mp4|m4v|mov|webm|mkv|ogv|gif)$/i;
 
   const panel = document.getElementById('video-panel');
@@ -199,6 +203,8 @@
     const take = await begin(video.videoWidth, video.videoHeight, seconds);
     let last = null;  // the frame taken last: its time, and its spacing to the one before
     let watchdog = null;
+    let queued = 0;
+    let waiting = false;  // paused for the importer
     const done = new Promise((resolve, reject) => {
       const stall = () => {
         clearTimeout(watchdog);
@@ -212,11 +218,23 @@
         const spacing = last ? Math.max(0.001, time - last.time) : 1 / 30;
         if (last?.presented !== undefined) current.skipped += Math.max(0, meta.presentedFrames - last.presented - 1);
         last = { time, spacing, presented: meta.presentedFrames };
-        // Taken now: the video goes on while the importer is busy.
+        // Taken now: the video goes on while the importer is busy, up to a point.
         const picture = take(video);
+        ++queued;
+        if (queued > QUEUE_PAUSE && !waiting) {
+          waiting = true;
+          clearTimeout(watchdog);
+          video.pause();
+        }
         current.pending = current.pending.then(() => hand(picture, time, spacing))
           .then((more) => {
+            --queued;
             if (!more) resolve();
+            else if (waiting && queued < QUEUE_RESUME && job === current) {
+              waiting = false;
+              stall();
+              video.play().catch(reject);
+            }
           }, reject);
         video.requestVideoFrameCallback(onFrame);
       };
