@@ -1,6 +1,7 @@
 'use strict';
-// A video of the player's as a puzzle: the browser decodes it (a <video> element played and
-// read frame by frame with requestVideoFrameCallback; a GIF through ImageDecoder), scales the
+// A video of the player's as a puzzle: the browser decodes it (a WebM through WebCodecs'
+// VideoDecoder, as fast as the importer goes; else a <video> element played and read frame by
+// frame with requestVideoFrameCallback; a GIF through ImageDecoder), scales the
 // part the importer's fitting keeps, and the importer in a worker (wtp1_video.worker.js) makes
 // the FLI file, which goes onto D: as a picked FLI file does.
 (() => {
@@ -109,7 +110,8 @@
   // (WebCodecs' VideoFrame): the importer then scales and converts them as wtpfli import does.
   // Else the part as RGBA from a canvas.
   const PLANAR = new Set(['I420', 'NV12']);
-  function planesOf(frame, plan) {
+  // `hd`: BT.709 colours; undefined, as the frame says.
+  function planesOf(frame, plan, hd) {
     const [cropLeft, cropTop, cropWidth, cropHeight] = plan;
     const visible = frame.visibleRect;
     const upright = !frame.rotation && !frame.flip && visible.width === frame.displayWidth &&
@@ -127,9 +129,9 @@
         { offset: lumaBytes + chromaBytes, stride: width / 2 }];
     const bytes = new ArrayBuffer(lumaBytes + 2 * chromaBytes);
     const rect = { x: visible.x + cropLeft, y: visible.y + cropTop, width, height };
-    const hd = frame.colorSpace?.matrix === 'bt709';
+    const matrix = hd ?? frame.colorSpace?.matrix === 'bt709';
     return frame.copyTo(bytes, { rect, layout })
-      .then(() => ({ bytes, format: frame.format, width, height, hd }));
+      .then(() => ({ bytes, format: frame.format, width, height, hd: matrix }));
   }
 
   // The part of each picture the fitting keeps; the importer scales it the rest of the way.
@@ -152,23 +154,24 @@
       return { bytes, format: 'rgba', width, height };
     };
     // Taken at once (the video goes on); the planes may arrive later.
-    return async (source) => {
-      if (width === cropWidth && typeof VideoFrame === 'function' && !(source instanceof VideoFrame)) {
-        let frame = null;
+    const frameOf = (element) => {
+      try {
+        return new VideoFrame(element, { timestamp: 0 });
+      } catch (e) {
+        return null;
+      }
+    };
+    return async (source, hd) => {
+      if (width === cropWidth && typeof VideoFrame === 'function') {
+        const decoded = source instanceof VideoFrame;
+        const frame = decoded ? source : frameOf(source);
         try {
-          frame = new VideoFrame(source, { timestamp: 0 });
+          const planes = frame && planesOf(frame, plan, hd);
+          if (planes) return await planes;
         } catch (e) {
-          frame = null;
-        }
-        if (frame) {
-          try {
-            const planes = planesOf(frame, plan);
-            if (planes) return await planes;
-          } catch (e) {
-            // The canvas below.
-          } finally {
-            frame.close();
-          }
+          // The canvas below.
+        } finally {
+          if (!decoded) frame?.close();
         }
       }
       return throughCanvas(source);
@@ -266,6 +269,73 @@
     await current.pending;
   }
 
+  // A WebM file that the page reads itself (wtp1_webm.js), decoded by WebCodecs as fast as the
+  // importer takes the pictures: false where the <video> element has to do it.
+  const MAX_DEMUXED_BYTES = 512 * 1024 * 1024;
+  async function fromVideoDecoder(file, seconds) {
+    if (typeof VideoDecoder !== 'function' || file.size > MAX_DEMUXED_BYTES) return false;
+    let track;
+    try {
+      track = window.wtp1Webm(new Uint8Array(await file.arrayBuffer()));
+    } catch (e) {
+      return false;
+    }
+    if (!track) return false;
+    const config = { codec: track.codec, codedWidth: track.width, codedHeight: track.height };
+    try {
+      if (!(await VideoDecoder.isConfigSupported(config)).supported) return false;
+    } catch (e) {
+      return false;
+    }
+    const current = job;
+    current.note(track.duration, seconds);
+    const take = await begin(track.width, track.height, seconds);
+    let queued = 0;
+    let more = true;
+    let failure = null;
+    let last = null;  // the frame decoded last, held until the next one says how long it shows
+    const handOver = (frame) => {
+      const time = frame.timestamp / 1e6;
+      if (last) {
+        const { picture, time: from } = last;
+        ++queued;
+        current.pending = current.pending.then(() => (more ? hand(picture, from, time - from) : false))
+          .then((wanted) => { --queued; more = more && wanted; }, (e) => { failure = failure ?? e; });
+      }
+      // The decoder calls colours of unknown kind BT.709; wtpfli takes them as BT.601.
+      last = { picture: take(frame, track.bt709), time };
+      last.picture.finally(() => frame.close());
+    };
+    const decoder = new VideoDecoder({ output: handOver, error: (e) => { failure = failure ?? e; } });
+    decoder.configure(config);
+    const sleep = () => new Promise((resolve) => setTimeout(resolve, 4));
+    try {
+      for (const f of track.frames) {
+        while (more && !failure && job === current && (queued > QUEUE_PAUSE || decoder.decodeQueueSize > 8)) await sleep();
+        if (!more || failure || job !== current) break;
+        decoder.decode(new EncodedVideoChunk({ type: f.key ? 'key' : 'delta',
+          timestamp: Math.round(f.time * 1e6), data: f.data }));
+      }
+      if (more && !failure && job === current) await decoder.flush();
+    } catch (e) {
+      failure = failure ?? e;
+    } finally {
+      if (decoder.state !== 'closed') decoder.close();
+    }
+    if (last && more && !failure) {
+      const spacing = track.frames.length > 1 ? track.duration / track.frames.length : 1 / 30;
+      const { picture, time } = last;
+      current.pending = current.pending.then(() => hand(picture, time, spacing))
+        .catch((e) => { failure = failure ?? e; });
+    }
+    await current.pending;
+    if (failure) {
+      throw failure instanceof ImportError ? failure : new ImportError('the browser could not ' +
+        'decode all of it (' + (failure.message || failure) + ')');
+    }
+    return true;
+  }
+
   // An animated GIF, frame by frame at the times its delays give.
   async function fromImageDecoder(file, seconds) {
     let decoder;
@@ -300,7 +370,7 @@
     const seconds = Number(lengthChoice.value);
     const gif = file.type === 'image/gif' || /\.gif$/i.test(String(file.name));
     if (gif && typeof ImageDecoder === 'function') await fromImageDecoder(file, seconds);
-    else await fromVideoElement(file, seconds);
+    else if (!(await fromVideoDecoder(file, seconds))) await fromVideoElement(file, seconds);
     if (!job) return null;
     const answer = await ask('finish');
     if (answer.failed) {
