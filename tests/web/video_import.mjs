@@ -30,20 +30,29 @@ function haveFfmpeg() {
 async function importThroughPage(page, clip, { fit = 'crop', tap = null } = {}) {
   await page.waitForSelector('#video-panel:not([hidden])', { timeout: 10000 });
   if (fit !== 'crop') await page.select('#video-fit', fit);
-  await page.evaluate(() => { delete window.wtp1.lastVideo; });
-  const framesBefore = await page.evaluate(() => wtp1.frames);
+  // The longest wait between two animation frames of the page while the import runs.
+  await page.evaluate(() => {
+    delete window.wtp1.lastVideo;
+    window.frameGaps = { last: performance.now(), longest: 0 };
+    const tick = (now) => {
+      frameGaps.longest = Math.max(frameGaps.longest, now - frameGaps.last);
+      frameGaps.last = now;
+      if (!window.wtp1.lastVideo) requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  });
   const started = Date.now();
   if (tap) await tap('#video-start');
   else await page.click('#video-start');
   await page.waitForFunction(() => window.wtp1.lastVideo, { timeout: 180000, polling: 200 });
   const seconds = (Date.now() - started) / 1000;
   const result = await page.evaluate(() => ({
-    ...wtp1.lastVideo, frames: wtp1.frames,
+    ...wtp1.lastVideo, longestGap: frameGaps.longest,
     user: Module.FS.readdir('/user').filter((n) => !n.startsWith('.')),
   }));
   console.log(`the page: ${result.message} (${seconds.toFixed(1)} s, ${path.basename(clip)}; ` +
     `frames the browser skipped: ${result.skipped ?? 0})`);
-  return { ...result, seconds, gameFrames: result.frames - framesBefore };
+  return { ...result, seconds };
 }
 
 async function readFromPage(page, name) {
@@ -103,33 +112,35 @@ const SELECT_AND_PLAY = 'wait 200\nkey B\nwait 30\nsnap select\nkey P\nwait 3\nk
   'key Enter\nwait 30\nsnap setup\nkey Enter\nwait 3\nkey Enter\nwait 3\nkey Down\nwait 3\n' +
   'key Down\nwait 3\nkey Down\nwait 3\nkey Enter\nwait 10\nsnap play\nwait 20\nsnap play2\n';
 
-// A 16:9 zoom into the Mandelbrot set, 4 s of VP9 WebM: picked, imported, stored, listed,
-// played frame for frame as the native game plays the same file, and as close to its source as
-// the native import of the clip is.
-export async function videoImport(t, browser, server) {
-  if (!haveFfmpeg()) t.skip('no ffmpeg to make the clip');
-  t.step('making the clip');
+// A 16:9 zoom into the Mandelbrot set, 4 s: as VP9 WebM (which the page reads and decodes
+// through WebCodecs) and as H.264 MP4 (which a <video> element plays). Each is picked, imported,
+// stored, and as close to its source as the native import of the same clip; the first one is
+// listed and played from IndexedDB frame for frame as the native game plays the same file.
+const CLIPS = [
+  { name: 'zoom.webm', stored: 'ZOOM.FLI', codec: ['-c:v', 'libvpx-vp9', '-b:v', '1500k', '-g', '30'] },
+  { name: 'zoom2.mp4', stored: 'ZOOM2.FLI', codec: ['-c:v', 'libx264', '-crf', '20', '-g', '30'] },
+];
+
+async function importAndCompare(t, page, c) {
+  t.step(`picking ${c.name}`);
   const seconds = 4;
-  const clip = makeClip(t, 'zoom.webm', 'mandelbrot=s=640x360:rate=30', seconds,
-    ['-c:v', 'libvpx-vp9', '-b:v', '1500k', '-g', '30']);
-  const page = await t.openPage(browser, t.pageUrl(server));
-  await page.waitForFunction(() => wtp1.running, { timeout: 20000 });
-  t.step('picking the clip');
+  const clip = makeClip(t, c.name, 'mandelbrot=s=640x360:rate=30', seconds, c.codec);
   await (await page.$('#video-pick')).uploadFile(clip);
   const result = await importThroughPage(page, clip);
   assert.ok(!result.error, result.message);
-  assert.deepEqual(result.user, ['ZOOM.FLI'], 'the files on D:');
-  assert.match(result.message, /On D: ZOOM\.FLI/);
-  assert.ok(result.gameFrames > 0, 'the game drew no frame while the video was imported');
+  assert.ok(result.user.includes(c.stored), `${c.stored} is not on D: (${result.user})`);
+  assert.match(result.message, new RegExp(`On D: ${c.stored}`));
+  console.log(`the longest wait between two of the page's frames meanwhile: ` +
+    `${result.longestGap.toFixed(0)} ms`);
+  assert.ok(result.longestGap < 1000, 'the page stood still while the video was imported');
   console.log(`import speed: ${(seconds / result.seconds).toFixed(2)} times the clip's own pace ` +
     `(${result.seconds.toFixed(1)} s for ${seconds} s)`);
-  const fli = path.join(t.work, 'page', 'ZOOM.FLI');
+  const fli = path.join(t.work, 'page', c.stored);
   fs.mkdirSync(path.dirname(fli), { recursive: true });
-  fs.writeFileSync(fli, await readFromPage(page, 'ZOOM.FLI'));
-  await page.close();
+  fs.writeFileSync(fli, await readFromPage(page, c.stored));
 
-  t.step('the quality against the native import');
-  const native = path.join(t.work, 'NATIVE.FLI');
+  t.step(`the quality of ${c.name} against the native import`);
+  const native = path.join(t.work, 'native-' + c.stored);
   execFileSync(path.join(t.nativeDir, 'tools/wtpfli'), ['import', '--quiet', clip, native]);
   const pageFrames = framesOf(t, fli);
   const nativeFrames = framesOf(t, native);
@@ -142,10 +153,22 @@ export async function videoImport(t, browser, server) {
   console.log(`PSNR against the source: the page ${ours.toFixed(2)} dB, the native import ` +
     `${theirs.toFixed(2)} dB; sizes ${fs.statSync(fli).size} and ${fs.statSync(native).size} bytes`);
   assert.ok(ours >= theirs - 0.3, 'the page\'s FLI is more than 0.3 dB below the native import');
+  return fli;
+}
 
-  t.step('the game lists and plays it, from IndexedDB');
+export async function videoImport(t, browser, server) {
+  if (!haveFfmpeg()) t.skip('no ffmpeg to make the clips');
+  const page = await t.openPage(browser, t.pageUrl(server));
+  await page.waitForFunction(() => wtp1.running, { timeout: 20000 });
+  const made = [];
+  for (const c of CLIPS) made.push(await importAndCompare(t, page, c));
+  await page.close();
+
+  t.step('the game lists and plays them, from IndexedDB');
+  const driveD = fs.mkdtempSync(path.join(t.work, 'd-'));
+  for (const fli of made) fs.copyFileSync(fli, path.join(driveD, path.basename(fli)));
   const script = SELECT_AND_PLAY + 'key Esc\nwait 20\nkey Esc\nwait 20\nkey Esc\nwait 100\n';
-  const nativeRun = t.runNative(script, 'video', path.dirname(fli));
+  const nativeRun = t.runNative(script, 'video', driveD);
   const run = await t.runInPage(browser, server, script);
   t.assertSameCaptures(path.join(nativeRun, 'caps'), run.snaps, ['select', 'setup', 'play', 'play2']);
   await run.page.close();
