@@ -30,8 +30,9 @@
 
   class ImportError extends Error {}
 
-  const isVideo = (file) => /^video\//.test(file.type) || file.type === 'image/gif' ||
-    VIDEO_NAME.test(String(file.name));
+  // An FLI file is no video to import, whatever type the system gives it (video/x-flic).
+  const isVideo = (file) => !/\.fl[ic]$/i.test(String(file.name)) &&
+    (/^video\//.test(file.type) || file.type === 'image/gif' || VIDEO_NAME.test(String(file.name)));
 
   // --- the worker ----------------------------------------------------------------------------
 

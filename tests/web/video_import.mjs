@@ -174,15 +174,17 @@ export async function videoImport(t, browser, server) {
   await run.page.close();
 }
 
-// Drops a file onto the picture, as a file manager's drag does.
-async function drop(page, file) {
-  await page.evaluate((name, data) => {
-    const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+// Drops files onto the picture, as a file manager's drag does: [{ name, type, bytes }].
+async function drop(page, files) {
+  await page.evaluate((list) => {
     const transfer = new DataTransfer();
-    transfer.items.add(new File([bytes], name, { type: 'video/webm' }));
+    for (const f of list) {
+      const bytes = Uint8Array.from(atob(f.data), (c) => c.charCodeAt(0));
+      transfer.items.add(new File([bytes], f.name, { type: f.type }));
+    }
     const event = new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: transfer });
     document.getElementById('canvas').dispatchEvent(event);
-  }, path.basename(file), fs.readFileSync(file).toString('base64'));
+  }, files.map((f) => ({ name: f.name, type: f.type, data: f.bytes.toString('base64') })));
 }
 
 // What the page refuses, each with one message and nothing stored (one of them dropped, not
@@ -205,8 +207,15 @@ export async function videoRefused(t, browser, server) {
     t.step(`picking ${c.name}`);
     const file = path.join(t.work, c.name);
     fs.writeFileSync(file, c.bytes(t));
-    if (c.dropped) await drop(page, file);
-    else await (await page.$('#video-pick')).uploadFile(file);
+    if (c.dropped) {
+      // With an FLI file of the type the system may give it: that one goes to D: as it is.
+      await drop(page, [{ name: c.name, type: 'video/webm', bytes: fs.readFileSync(file) },
+        { name: 'TINY.FLI', type: 'video/x-flic', bytes: Buffer.alloc(200) }]);
+      await page.waitForFunction(() => wtp1.lastFiles?.kept.length === 1, { timeout: 10000 });
+      await page.evaluate(() => wtp1.removeFiles());
+    } else {
+      await (await page.$('#video-pick')).uploadFile(file);
+    }
     const result = await importThroughPage(page, file);
     assert.ok(result.error, `${c.name}: no error: ${result.message}`);
     assert.match(result.message, c.message);
