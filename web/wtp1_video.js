@@ -1,5 +1,5 @@
 'use strict';
-// A video of the player's as a puzzle: the browser decodes it (a WebM through WebCodecs'
+// A video of the player's as a puzzle: the browser decodes it (a WebM or MP4 through WebCodecs'
 // VideoDecoder, as fast as the importer goes; else a <video> element played and read frame by
 // frame with requestVideoFrameCallback; a GIF through ImageDecoder), scales the
 // part the importer's fitting keeps, and the importer in a worker (wtp1_video.worker.js) makes
@@ -270,19 +270,22 @@
     await current.pending;
   }
 
-  // A WebM file that the page reads itself (wtp1_webm.js), decoded by WebCodecs as fast as the
-  // importer takes the pictures: false where the <video> element has to do it.
+  // A WebM (VP8, VP9) or MP4/MOV (H.264) file that the page reads itself (wtp1_webm.js,
+  // wtp1_mp4.js), decoded by WebCodecs as fast as the importer takes the pictures: false where
+  // the <video> element has to do it.
   const MAX_DEMUXED_BYTES = 512 * 1024 * 1024;
   async function fromVideoDecoder(file, seconds) {
     if (typeof VideoDecoder !== 'function' || file.size > MAX_DEMUXED_BYTES) return false;
     let track;
     try {
-      track = window.wtp1Webm(new Uint8Array(await file.arrayBuffer()));
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      track = window.wtp1Webm(bytes) ?? window.wtp1Mp4(bytes);
     } catch (e) {
       return false;
     }
     if (!track) return false;
     const config = { codec: track.codec, codedWidth: track.width, codedHeight: track.height };
+    if (track.description) config.description = track.description;
     try {
       if (!(await VideoDecoder.isConfigSupported(config)).supported) return false;
     } catch (e) {

@@ -131,7 +131,7 @@ function assertSameCaptures(nativeCaps, snaps, names) {
 
 // Everything a web server sends for the page.
 const PAGE_FILES = ['index.html', 'wtp1_page.js', 'wtp1_touch.js', 'wtp1_audio.worklet.js',
-  'wtp1_video.js', 'wtp1_webm.js', 'wtp1.js', 'wtp1.wasm', 'wtp1.data'];
+  'wtp1_video.js', 'wtp1_webm.js', 'wtp1_mp4.js', 'wtp1.js', 'wtp1.wasm', 'wtp1.data'];
 // Loaded only when a video is first picked, within the same budget.
 const VIDEO_IMPORT_FILES = ['wtp1_video.worker.js', 'wtp1_import.js', 'wtp1_import.wasm'];
 const PAGE_BUDGET = 5 * 1024 * 1024;
