@@ -251,10 +251,15 @@ export async function videoRefused(t, browser, server) {
 }
 
 // On a phone: the button tapped opens the file picker, the choice of fit and the start by
-// touch, the panel within the screen; the file lands on D:.
+// touch, the panel within the screen. The clip is upright as phones film it, coded sideways
+// with a turn in its header, which the <video> element applies; the file lands on D: and
+// shows what the native import of the same clip shows.
 export async function videoOnPhone(t, browser, server) {
   if (!haveFfmpeg()) t.skip('no ffmpeg to make the clip');
-  const clip = makeClip(t, 'phone clip.mp4', 'testsrc2=s=480x640:rate=30', 2, ['-c:v', 'libx264']);
+  const sideways = makeClip(t, 'sideways.mp4', 'testsrc2=s=640x480:rate=30', 2, ['-c:v', 'libx264']);
+  const clip = path.join(t.work, 'phone clip.mp4');
+  execFileSync('ffmpeg', ['-v', 'error', '-y', '-i', sideways, '-c', 'copy', '-metadata:s:v',
+    'rotate=90', clip]);
   const page = await browser.newPage();
   page.on('pageerror', (e) => console.log('page error:', e.message));
   await page.emulate({ viewport: t.PHONE, userAgent: t.PHONE_AGENT });
@@ -279,5 +284,12 @@ export async function videoOnPhone(t, browser, server) {
   }
   assert.ok(!result.error, result.message);
   assert.deepEqual(result.user, ['PHONECLI.FLI'], 'the files on D:');
+  const fli = path.join(t.work, 'PHONECLI.FLI');
+  fs.writeFileSync(fli, await readFromPage(page, 'PHONECLI.FLI'));
   await page.close();
+  const native = path.join(t.work, 'native-PHONECLI.FLI');
+  execFileSync(path.join(t.nativeDir, 'tools/wtpfli'), ['import', '--quiet', '--fit', 'pad', clip, native]);
+  const apart = psnr(framesOf(t, fli), framesOf(t, native));
+  console.log(`the page's file against the native import's: ${apart.toFixed(2)} dB PSNR`);
+  assert.ok(apart > 24, 'the page\'s picture is not the native import\'s (turned another way?)');
 }
