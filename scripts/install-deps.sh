@@ -48,14 +48,33 @@ page_test_modules() {
 }
 [ "$set_of" = test ] && trap 'rc=$?; [ "$rc" -eq 0 ] && page_test_modules; exit "$rc"' EXIT
 
+# The page's video importer builds Debian's libimagequant source package for WebAssembly
+# (tools/wtpfli_web): apt-get source needs deb-src lines, the same archives as the deb ones.
+need_source_index=0
+if [ "$set_of" = test ] && ! apt-get source --print-uris -qq libimagequant >/dev/null 2>&1; then
+  as_root=()
+  [ "$(id -u)" -ne 0 ] && as_root=(sudo)
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
+      "${as_root[@]}" tee /etc/apt/sources.list.d/wtp1-deb-src.sources >/dev/null
+  elif [ -f /etc/apt/sources.list ]; then
+    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list |
+      "${as_root[@]}" tee /etc/apt/sources.list.d/wtp1-deb-src.list >/dev/null
+  fi
+  need_source_index=1
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
 sudo=()
 [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+if [ ${#missing[@]} -eq 0 ]; then
+  [ "$need_source_index" -eq 1 ] && { "${sudo[@]}" apt-get update -qq || true; }
+  exit 0
+fi
+
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -qq || true

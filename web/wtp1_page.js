@@ -249,7 +249,10 @@
   window.addEventListener('drop', (e) => {
     e.preventDefault();
     document.body.classList.remove('dragging');
-    addFiles(Array.from(e.dataTransfer.files));
+    const files = Array.from(e.dataTransfer.files);
+    // Videos go to the importer (wtp1_video.js), which puts what it makes on D: with addFiles.
+    const others = page.takeVideos ? page.takeVideos(files) : files;
+    if (others.length > 0 || others.length === files.length) addFiles(others);
   });
 
   // The notice over the picture: loading, a failed load, the program's end with "Play again".

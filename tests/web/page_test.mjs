@@ -3,7 +3,8 @@
 // FIXTURES_DIR: FLI files made by other programs, for a case that needs them (it skips without).
 // CASE: whole-game | real-input | saves-and-drops | failed-store | loading | play-again |
 //   esc-pointer-locked | own-files | reload-keeps-place | two-tabs | frame-rate | touch |
-//   installable | offline | update | script-from-elsewhere. Exit 0 passed, 1 failed, 77 skipped.
+//   installable | offline | update | script-from-elsewhere | video-import | video-refused |
+//   video-phone. Exit 0 passed, 1 failed, 77 skipped.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -14,6 +15,7 @@ import { fileURLToPath } from 'node:url';
 import { closeBrowser, findChromium, launch, serve, stopOnSignals, treeCpuTicks } from './browser.mjs';
 import { readIndexedPng } from './png.mjs';
 import * as puzzle from './puzzle_play.mjs';
+import { videoImport, videoOnPhone, videoRefused } from './video_import.mjs';
 
 const { SEED, sleep, canvasShare, typeKeys } = puzzle;
 
@@ -141,12 +143,17 @@ function workerFiles(dir) {
 
 // Everything a web server sends for the page: what the worker keeps, and the worker.
 const pageFiles = () => [...workerFiles(webDir).files, 'wtp1_sw.js'];
+// Of those, what the page loads only when a video is first picked.
+const VIDEO_IMPORT_FILES = ['wtp1_video.worker.js', 'wtp1_import.js', 'wtp1_import.wasm'];
 const PAGE_BUDGET = 5 * 1024 * 1024;
 
 // A whole game in the test hook, capture for capture the native headless host's.
 async function wholeGame(browser, server) {
-  const size = pageFiles().reduce((n, f) => n + fs.statSync(path.join(webDir, f)).size, 0);
-  console.log(`the page and its files: ${(size / 1e6).toFixed(2)} MB`);
+  const sizeOf = (files) => files.reduce((n, f) => n + fs.statSync(path.join(webDir, f)).size, 0);
+  const all = pageFiles();
+  const size = sizeOf(all);
+  console.log(`the page and its files: ${(sizeOf(all.filter((f) => !VIDEO_IMPORT_FILES.includes(f))) / 1e6).toFixed(2)} MB, ` +
+    `with the video importer ${(size / 1e6).toFixed(2)} MB`);
   assert.ok(size <= PAGE_BUDGET, 'the page is larger than its budget of 5 MB');
   const names = ['title', 'play', 'solution', 'name', 'list', 'select'];
   const script = 'wait 150\nsnap title\n' + 'wait 50\nkey B\nwait 30\nkey P\nwait 3\nkey 1\n' +
@@ -1512,6 +1519,12 @@ async function update(browser, server) {
     ['MINE.FLI'], 'the player\'s file on D: did not survive the new build');
   await next.close();
   served.stop();
+
+// The video cases live in video_import.mjs, with what they use of this file.
+function withHelpers(body) {
+  const helpers = { work, nativeDir, step, skip, openPage, pageUrl, runNative, runInPage,
+    assertSameCaptures, PHONE, PHONE_AGENT, tapAt, centreOf };
+  return (browser, server) => body(helpers, browser, server);
 }
 
 (async () => {
@@ -1520,7 +1533,9 @@ async function update(browser, server) {
     'failed-store': failedStore, loading, 'play-again': playAgain,
     'esc-pointer-locked': escWithPointerLocked, 'own-files': ownFiles,
     'reload-keeps-place': reloadKeepsPlace, 'two-tabs': twoTabs, 'frame-rate': frameRate,
-    touch: touchGame, installable, offline, update, 'script-from-elsewhere': scriptFromElsewhere };
+    touch: touchGame, installable, offline, update, 'script-from-elsewhere': scriptFromElsewhere,
+    'video-import': withHelpers(videoImport), 'video-refused': withHelpers(videoRefused),
+    'video-phone': withHelpers(videoOnPhone) };
   const body = cases[caseName];
   if (!body) {
     console.error(`unknown case '${caseName}'`);

@@ -1,5 +1,7 @@
 #include "fli/fli_writer.hpp"
 
+// Algorithms in their iterator forms: the page's importer builds this file with Emscripten's
+// standard library, which has no ranges algorithms yet.
 #include <algorithm>
 #include <array>
 #include <stdexcept>
@@ -62,7 +64,7 @@ void checkFrame(const IndexedFrame& frame, const std::string& name) {
                                 " pixels, not 320x200");
   }
   for (const Rgb& rgb : frame.palette) {
-    if (std::ranges::any_of(rgb, [](std::uint8_t v) { return v > 63; })) {
+    if (std::any_of(rgb.begin(), rgb.end(), [](std::uint8_t v) { return v > 63; })) {
       throw std::invalid_argument(name + " has a palette component above 63");
     }
   }
@@ -81,8 +83,9 @@ struct PixelChunk {
 std::optional<PixelChunk> pixelChunk(std::span<const std::uint8_t> previous,
                                      std::span<const std::uint8_t> current) {
   const bool hasPrevious = !previous.empty();
-  if (hasPrevious && std::ranges::equal(previous, current)) return std::nullopt;
-  if (std::ranges::all_of(current, [](std::uint8_t p) { return p == 0; })) {
+  if (hasPrevious && std::equal(previous.begin(), previous.end(), current.begin(), current.end()))
+    return std::nullopt;
+  if (std::all_of(current.begin(), current.end(), [](std::uint8_t p) { return p == 0; })) {
     return PixelChunk{chunk::kBlack, {}};
   }
   PixelChunk best{chunk::kByteRun, byteRunPayload(current)};
@@ -245,10 +248,15 @@ std::optional<std::vector<std::uint8_t>> lineDeltaPayload(std::span<const std::u
     throw std::invalid_argument("line delta needs two 320x200 pictures");
   }
   int first = 0;
-  while (first < kHeight && std::ranges::equal(row(previous, first), row(current, first))) ++first;
+  const auto sameRow = [&](int y) {
+    const auto before = row(previous, y);
+    const auto now = row(current, y);
+    return std::equal(before.begin(), before.end(), now.begin(), now.end());
+  };
+  while (first < kHeight && sameRow(first)) ++first;
   if (first == kHeight) return std::nullopt;
   int last = kHeight - 1;
-  while (std::ranges::equal(row(previous, last), row(current, last))) --last;
+  while (sameRow(last)) --last;
   std::vector<std::uint8_t> out;
   putU16(out, static_cast<std::size_t>(first));
   putU16(out, static_cast<std::size_t>(last - first + 1));
@@ -319,7 +327,7 @@ std::vector<std::uint8_t> encodeFli(std::span<const IndexedFrame> frames,
       options);
   for (const IndexedFrame& frame : frames) stream.add(frame);
   const auto header = stream.finish();
-  std::ranges::copy(header, out.begin());
+  std::copy(header.begin(), header.end(), out.begin());
   return out;
 }
 

@@ -12,20 +12,16 @@
 #include <stdexcept>
 
 #include "platform/echoed_text.hpp"
-#include "wtpfli/import_palette.hpp"
+#include "wtpfli/clip_encoder.hpp"
 #include "wtpfli/import_timing.hpp"
 #include "wtpfli/pending_file.hpp"
 #include "wtpfli/progress.hpp"
-#include "wtpfli/scene_palette.hpp"
-#include "wtpfli/spill_file.hpp"
 #include "wtpfli/video_reader.hpp"
 
 namespace wtp1::fli {
 
 using platform::echoedPath;
 namespace {
-
-// One colour of the 256 is the game's drawing colour, kept out of the pictures.
 
 std::optional<double> parseSeconds(std::string_view text, double low, double high) {
   double value = 0;
@@ -43,49 +39,6 @@ std::string secondsText(double seconds) {
   text << seconds << " s";
   return text.str();
 }
-
-// The distinct pictures of the scene so far, each with the ticks it is shown for. The pictures
-// wait in a temporary file: a long scene of them would take hundreds of megabytes.
-class SceneBuffer {
- public:
-  SceneBuffer(const RemapSettings& remap, const std::vector<std::filesystem::path>& spillFolders)
-      : remap_(remap),
-        palette_(static_cast<int>(kPictureColours)),
-        pictures_(kPixelCount * 3, spillFolders) {}
-
-  void add(std::span<const std::uint8_t> rgb, int ticks, const CoarseHistogram& histogram) {
-    // Every other picture is enough for the scene's colours, at half the quantiser's time.
-    if (pictures_.size() % 2 == 0) palette_.add(rgb);
-    mean_.blend(histogram, static_cast<int>(pictures_.size()));
-    pictures_.append(rgb);
-    ticks_.push_back(ticks);
-  }
-
-  // Quantises the scene into `out` and starts a new one.
-  void flushInto(FliStream& out) {
-    if (ticks_.empty()) return;
-    std::uint8_t markIndex = 0;
-    IndexedFrame frame;
-    frame.palette = arrangePalette(palette_.take(), chooseMarkColour(mean_), markIndex);
-    StableRemapper remapper(frame.palette, markIndex, remap_);
-    std::vector<std::uint8_t> rgb(kPixelCount * 3);
-    for (std::size_t i = 0; i < ticks_.size(); ++i) {
-      pictures_.read(i, rgb);
-      frame.pixels = remapper.remap(rgb);
-      out.add(frame, ticks_[i]);
-    }
-    pictures_.clear();
-    ticks_.clear();
-    mean_ = {};
-  }
-
- private:
-  RemapSettings remap_;
-  ScenePalette palette_;
-  CoarseHistogram mean_;
-  SpillFile pictures_;
-  std::vector<int> ticks_;
-};
 
 }  // namespace
 
@@ -149,22 +102,16 @@ namespace {
 void showAtTicks(VideoReader& reader, TickSchedule& schedule,
                  const std::function<void(AVFrame&, int)>& show) {
   const av::Frame held = av::newFrame();
-  bool holding = false;
-  int preRoll = 0;  // ticks before the first frame, which it shows too
-  double heldEnd = 0;
+  TickPacer pacer(schedule);
   while (!schedule.complete()) {
     const auto picture = reader.next();
     if (!picture) break;
-    const int ticks = schedule.ticksBefore(picture->time);
-    if (holding && ticks + preRoll > 0) show(*held, ticks + preRoll);
-    preRoll = holding ? 0 : ticks;
+    const int ticks = pacer.arrive(picture->time, picture->duration);
+    if (ticks > 0) show(*held, ticks);
     av_frame_unref(held.get());
     av_frame_move_ref(held.get(), picture->frame);
-    heldEnd = picture->time + picture->duration;
-    holding = true;
   }
-  if (!holding || schedule.complete()) return;
-  const int ticks = schedule.ticksBefore(heldEnd) + preRoll;
+  const int ticks = pacer.finish();
   if (ticks > 0) show(*held, ticks);
 }
 
@@ -206,28 +153,21 @@ ImportReport importClip(const ImportOptions& options, FliStream& out,
   TickSchedule schedule(options.start, maxTicks);
   reader.onlyShown([&schedule](double from, double to) { return schedule.anyTickIn(from, to); });
   PictureFitter fitter(options.fit, reader.clockwise());
-  SceneCuts cuts;
   const auto outputFolder =
       options.output.has_parent_path() ? options.output.parent_path() : std::filesystem::path(".");
-  SceneBuffer scene(options.remap, spillFolders(outputFolder));
-  int scenes = 0;
+  ClipEncoder encoder(options.remap, spillFolders(outputFolder), out);
   std::vector<std::uint8_t> rgb;
   showAtTicks(reader, schedule, [&](AVFrame& frame, int ticks) {
     fitter.fitInto(frame, rgb);
-    const CoarseHistogram histogram = CoarseHistogram::of(rgb);
-    if (cuts.startsScene(histogram)) {
-      scene.flushInto(out);
-      ++scenes;
-    }
-    scene.add(rgb, ticks, histogram);
+    encoder.add(rgb, ticks);
     if (progress) progress(schedule.handedOut(), expected);
   });
-  scene.flushInto(out);
+  encoder.finish();
   if (out.frameCount() == 0) {
     throw std::runtime_error(echoedPath(options.input.string()) + ": no video frames from " +
                              secondsText(options.start) + " on");
   }
-  return {scenes, notKept(options, reader, fitter, schedule.handedOut())};
+  return {encoder.scenes(), notKept(options, reader, fitter, schedule.handedOut())};
 }
 
 int runImport(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {

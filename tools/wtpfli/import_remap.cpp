@@ -1,5 +1,7 @@
 #include "wtpfli/import_remap.hpp"
 
+// Algorithms in their iterator forms: the page's importer builds this file with Emscripten's
+// standard library, which has no ranges algorithms yet.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -26,7 +28,9 @@ NearestColour::NearestColour(const Palette& palette, std::span<const std::uint8_
   for (std::size_t i = 0; i < palette.size(); ++i) {
     for (std::size_t c = 0; c < 3; ++c) eightBit_[i][c] = eightBitFromSix(palette[i][c]);
   }
-  std::ranges::stable_sort(allowed_, {}, [this](std::uint8_t i) { return eightBit_[i][0]; });
+  std::stable_sort(allowed_.begin(), allowed_.end(), [this](std::uint8_t a, std::uint8_t b) {
+    return eightBit_[a][0] < eightBit_[b][0];
+  });
 }
 
 // Each 6-bit colour stands for the 8-bit colour the VGA makes of it.
@@ -39,8 +43,9 @@ std::uint8_t NearestColour::lookUp(int red, int green, int blue) const {
 // The entries lie sorted by red: the search goes outwards from the wanted red and stops on
 // each side where the red difference alone is no better than the best found.
 std::uint8_t NearestColour::search(int red, int green, int blue) const {
-  const auto start = std::ranges::lower_bound(allowed_, red, {},
-                                              [this](std::uint8_t i) { return eightBit_[i][0]; });
+  const auto start =
+      std::lower_bound(allowed_.begin(), allowed_.end(), red,
+                       [this](std::uint8_t i, int r) { return eightBit_[i][0] < r; });
   std::uint8_t best = allowed_.front();
   int bestDistance = std::numeric_limits<int>::max();
   const auto consider = [&](std::uint8_t i) {
@@ -85,7 +90,7 @@ StableRemapper::StableRemapper(const Palette& palette, int reserved, RemapSettin
 
 const std::vector<std::uint8_t>& StableRemapper::remap(std::span<const std::uint8_t> rgb) {
   if (rgb.size() != kPixelCount * 3) throw std::invalid_argument("a picture that is not 320x200");
-  std::ranges::fill(errorHere_, 0);
+  std::fill(errorHere_.begin(), errorHere_.end(), 0);
   for (int y = 0; y < kHeight; ++y) {
     remapRow(rgb, y);
     std::swap(errorHere_, errorBelow_);

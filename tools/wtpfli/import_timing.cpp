@@ -24,6 +24,20 @@ bool TickSchedule::anyTickIn(double from, double to) const {
   return first < end;
 }
 
+int TickPacer::arrive(double time, double duration) {
+  const int ticks = schedule_.ticksBefore(time);
+  const int held = holding_ && ticks + preRoll_ > 0 ? ticks + preRoll_ : 0;
+  preRoll_ = holding_ ? 0 : ticks;
+  heldEnd_ = time + duration;
+  holding_ = true;
+  return held;
+}
+
+int TickPacer::finish() {
+  if (!holding_ || schedule_.complete()) return 0;
+  return std::max(0, schedule_.ticksBefore(heldEnd_) + preRoll_);
+}
+
 int ticksIn(double seconds) {
   if (!(seconds > 0)) return 0;
   return static_cast<int>(std::ceil(seconds * kTicksPerSecond - 1e-9));

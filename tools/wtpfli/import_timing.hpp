@@ -34,6 +34,27 @@ class TickSchedule {
   int handedOut_ = 0;
 };
 
+// Pictures arriving with their times onto the ticks: a picture holds the screen until the next
+// one's time, the last one for its own duration, and the first also shows at the ticks before
+// it. The caller keeps the picture held; this says for how many ticks it shows.
+class TickPacer {
+ public:
+  explicit TickPacer(TickSchedule& schedule) : schedule_(schedule) {}
+
+  // A new picture on screen from `time` for `duration`: the ticks the one held until now shows
+  // at (0 for none). The new one is held from then on.
+  int arrive(double time, double duration);
+  // The ticks the picture held last shows at, once no more come.
+  int finish();
+  bool holding() const { return holding_; }
+
+ private:
+  TickSchedule& schedule_;
+  bool holding_ = false;
+  int preRoll_ = 0;  // ticks before the first picture, which it shows too
+  double heldEnd_ = 0;
+};
+
 // The number of ticks in `seconds`, rounded up (a started tick counts), at least 0.
 int ticksIn(double seconds);
 

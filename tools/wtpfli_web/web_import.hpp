@@ -1,0 +1,78 @@
+#pragma once
+// One video imported on the page: the pictures the browser decoded and scaled, at their times,
+// through the same fitting, ticks, scenes, palettes and writer as wtpfli import, into an FLI
+// file held in memory.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "fli/fli_writer.hpp"
+#include "wtpfli/clip_encoder.hpp"
+#include "wtpfli/import_geometry.hpp"
+#include "wtpfli/import_timing.hpp"
+#include "wtpfli_web/picture_scaler.hpp"
+
+namespace wtp1::fli {
+
+struct WebImportSettings {
+  int width = 0;  // the picture as the browser shows it, turned already
+  int height = 0;
+  Fit fit = Fit::crop;
+  double seconds = 60;  // the longest span kept, from the start
+};
+
+class WebImport {
+ public:
+  // Throws std::invalid_argument for a picture of no size or one above kMaxSide on a side.
+  explicit WebImport(const WebImportSettings& settings);
+  WebImport(const WebImport&) = delete;
+  WebImport& operator=(const WebImport&) = delete;
+
+  // Larger pictures are refused as wtpfli refuses them.
+  static constexpr int kMaxSide = 8192;
+
+  // The part plan().crop... of each picture is kept, scaled to scaledWidth x scaledHeight.
+  const FitPlan& plan() const { return plan_; }
+
+  // That part of one picture, as `width` x `height` RGBA pixels (the browser may have shrunk
+  // it some way already), on screen from `time` for `duration` seconds. False once the clip
+  // has all its ticks: later pictures are not needed.
+  bool addRgba(std::span<const std::uint8_t> rgba, int width, int height, double time,
+               double duration);
+  // The same part as the coding's planes: brightness, and colour at half the width and
+  // height (I420 or NV12 as `blue` and `red` say).
+  struct YuvPicture {
+    PlaneView luma, blue, red;
+    YuvMatrix matrix = YuvMatrix::bt601;
+  };
+  bool addYuv(const YuvPicture& picture, double time, double duration);
+
+  // The whole file, the same on every call; no pictures are taken after it. Throws
+  // std::runtime_error when no picture fell on a tick.
+  const std::vector<std::uint8_t>& finish();
+
+  int ticksDone() const { return schedule_.handedOut(); }
+  int ticksWanted() const { return maxTicks_; }
+
+ private:
+  bool taken(double time, double duration);
+  PlaneScaler& scalerFor(std::optional<PlaneScaler>& scaler, int width, int height, int toWidth);
+  void place();
+
+  FitPlan plan_;
+  int maxTicks_;
+  TickSchedule schedule_;
+  TickPacer pacer_;
+  std::vector<std::uint8_t> file_;
+  FliStream stream_;
+  ClipEncoder encoder_;
+  std::optional<PlaneScaler> lumaScaler_;
+  std::optional<PlaneScaler> chromaScaler_;
+  std::vector<std::uint8_t> planes_[3];
+  std::vector<std::uint8_t> scaledRgb_;
+  std::vector<std::uint8_t> held_;  // the 320x200 RGB screen of the picture held
+  bool finished_ = false;
+};
+
+}  // namespace wtp1::fli

@@ -1,0 +1,184 @@
+'use strict';
+// The video track of an MP4 or MOV file (H.264) as WebCodecs' VideoDecoder takes it: the
+// samples' data, presentation times (edit list applied, as ffmpeg does) and key flags, from the
+// file's boxes. Null where the page should rather let a <video> element play the file: another
+// codec, a turned or stretched picture, tables it does not follow.
+window.wtp1Mp4 = (() => {
+  class Unusable extends Error {}
+
+  const CONTAINERS = new Set(['moov', 'trak', 'mdia', 'minf', 'stbl', 'edts']);
+
+  function u32(b, at) {
+    return ((b[at] << 24) >>> 0) + (b[at + 1] << 16) + (b[at + 2] << 8) + b[at + 3];
+  }
+  function u64(b, at) {
+    return u32(b, at) * 4294967296 + u32(b, at + 4);
+  }
+  function i32(b, at) {
+    return (b[at] << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3];
+  }
+
+  // The boxes between `from` and `to`, each { type, start (of its content), end }.
+  function* boxes(b, from, to) {
+    let at = from;
+    while (at + 8 <= to) {
+      let size = u32(b, at);
+      const type = String.fromCharCode(b[at + 4], b[at + 5], b[at + 6], b[at + 7]);
+      let start = at + 8;
+      if (size === 1) {
+        size = u64(b, at + 8);
+        start += 8;
+      } else if (size === 0) {
+        size = to - at;
+      }
+      if (size < 8 || at + size > to) throw new Unusable('a box past its end');
+      yield { type, start, end: at + size };
+      at += size;
+    }
+  }
+
+  function find(b, from, to, path) {
+    for (const box of boxes(b, from, to)) {
+      if (box.type !== path[0]) continue;
+      if (path.length === 1) return box;
+      const inner = find(b, box.start, box.end, path.slice(1));
+      if (inner) return inner;
+    }
+    return null;
+  }
+
+  function videoTrack(b, moov) {
+    for (const trak of boxes(b, moov.start, moov.end)) {
+      if (trak.type !== 'trak') continue;
+      const hdlr = find(b, trak.start, trak.end, ['mdia', 'hdlr']);
+      if (hdlr && String.fromCharCode(...b.subarray(hdlr.start + 8, hdlr.start + 12)) === 'vide') return trak;
+    }
+    throw new Unusable('no video track');
+  }
+
+  // The track's matrix must be the identity: a turned picture is left to <video>.
+  function upright(b, trak) {
+    const tkhd = find(b, trak.start, trak.end, ['tkhd']);
+    if (!tkhd) return false;
+    const matrix = tkhd.start + (b[tkhd.start] === 1 ? 52 : 40);
+    const identity = [0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x40000000];
+    return identity.every((v, i) => i32(b, matrix + i * 4) === v);
+  }
+
+  function table(b, box, entry, read) {
+    if (!box) return [];
+    const count = u32(b, box.start + 4);
+    const out = new Array(count);
+    for (let i = 0; i < count; ++i) out[i] = read(box.start + 8 + i * entry);
+    return out;
+  }
+
+  function samples(b, stbl, timescale, mediaStart) {
+    const get = (type) => find(b, stbl.start, stbl.end, [type]);
+    const stsz = get('stsz');
+    if (!stsz) throw new Unusable('no sample sizes');
+    const fixed = u32(b, stsz.start + 4);
+    const count = u32(b, stsz.start + 8);
+    const sizes = fixed ? new Array(count).fill(fixed)
+      : Array.from({ length: count }, (_, i) => u32(b, stsz.start + 12 + i * 4));
+    const co64 = get('co64');
+    const offsets = co64 ? table(b, co64, 8, (at) => u64(b, at)) : table(b, get('stco'), 4, (at) => u32(b, at));
+    const toChunk = table(b, get('stsc'), 12, (at) => ({ first: u32(b, at), per: u32(b, at + 4) }));
+    const deltas = table(b, get('stts'), 8, (at) => ({ n: u32(b, at), delta: u32(b, at + 4) }));
+    const ctts = get('ctts');
+    const shifts = table(b, ctts, 8, (at) => ({ n: u32(b, at), shift: i32(b, at + 4) }));
+    const stss = get('stss');
+    const keys = stss ? new Set(table(b, stss, 4, (at) => u32(b, at))) : null;
+    if (offsets.length === 0 || toChunk.length === 0 || deltas.length === 0) throw new Unusable('empty tables');
+
+    const out = [];
+    let sample = 0;
+    for (let c = 0; c < toChunk.length; ++c) {
+      const lastChunk = c + 1 < toChunk.length ? toChunk[c + 1].first - 1 : offsets.length;
+      for (let chunk = toChunk[c].first; chunk <= lastChunk; ++chunk) {
+        let at = offsets[chunk - 1];
+        for (let k = 0; k < toChunk[c].per && sample < count; ++k, ++sample) {
+          out.push({ at, size: sizes[sample], key: keys ? keys.has(sample + 1) : true });
+          at += sizes[sample];
+        }
+      }
+    }
+    if (out.length !== count) throw new Unusable('samples outside the chunks');
+    let decodeTime = 0;
+    let s = 0;
+    for (const { n, delta } of deltas) {
+      for (let i = 0; i < n && s < count; ++i, ++s) {
+        out[s].decode = decodeTime;
+        decodeTime += delta;
+      }
+    }
+    s = 0;
+    for (const { n, shift } of shifts) {
+      for (let i = 0; i < n && s < count; ++i, ++s) out[s].shift = shift;
+    }
+    for (const x of out) {
+      if (x.decode === undefined || x.at + x.size > b.length) throw new Unusable('a sample past the end');
+      x.time = (x.decode + (x.shift ?? 0) - mediaStart) / timescale;
+      x.data = b.subarray(x.at, x.at + x.size);
+    }
+    return { frames: out, duration: decodeTime / timescale };
+  }
+
+  // Where the presentation starts in the media's time: the first edit that is not empty.
+  function mediaStartOf(b, trak) {
+    const elst = find(b, trak.start, trak.end, ['edts', 'elst']);
+    if (!elst) return 0;
+    const version = b[elst.start];
+    const count = u32(b, elst.start + 4);
+    const entry = version === 1 ? 20 : 12;
+    for (let i = 0; i < count; ++i) {
+      const at = elst.start + 8 + i * entry;
+      const mediaTime = version === 1 ? u64(b, at + 8) : i32(b, at + 4);
+      if (mediaTime >= 0 && mediaTime < 2 ** 53 && mediaTime !== 0xffffffff) {
+        if (i > 0) throw new Unusable('an edit list that starts late');
+        return mediaTime;
+      }
+    }
+    return 0;
+  }
+
+  function avcCodec(b, avcC) {
+    const hex = (v) => v.toString(16).padStart(2, '0');
+    return 'avc1.' + hex(b[avcC.start + 1]) + hex(b[avcC.start + 2]) + hex(b[avcC.start + 3]);
+  }
+
+  // { codec, description, width, height, duration, frames: [{ time, key, data }] } or null;
+  // frames in decoding order.
+  return function read(bytes) {
+    try {
+      const top = [...boxes(bytes, 0, bytes.length)];
+      if (!top.some((x) => x.type === 'ftyp')) return null;
+      const moov = top.find((x) => x.type === 'moov');
+      if (!moov) return null;
+      const trak = videoTrack(bytes, moov);
+      if (!upright(bytes, trak)) return null;
+      const mdhd = find(bytes, trak.start, trak.end, ['mdia', 'mdhd']);
+      const timescale = bytes[mdhd.start] === 1 ? u32(bytes, mdhd.start + 20) : u32(bytes, mdhd.start + 12);
+      const stbl = find(bytes, trak.start, trak.end, ['mdia', 'minf', 'stbl']);
+      const stsd = find(bytes, stbl.start, stbl.end, ['stsd']);
+      const entry = [...boxes(bytes, stsd.start + 8, stsd.end)][0];
+      if (!entry || (entry.type !== 'avc1' && entry.type !== 'avc3')) return null;
+      const width = (bytes[entry.start + 24] << 8) | bytes[entry.start + 25];
+      const height = (bytes[entry.start + 26] << 8) | bytes[entry.start + 27];
+      let avcC = null;
+      let stretched = false;
+      for (const x of boxes(bytes, entry.start + 78, entry.end)) {
+        if (x.type === 'avcC') avcC = x;
+        if (x.type === 'pasp' && u32(bytes, x.start) !== u32(bytes, x.start + 4)) stretched = true;
+      }
+      if (!avcC || stretched || !timescale) return null;
+      const { frames, duration } = samples(bytes, stbl, timescale, mediaStartOf(bytes, trak));
+      if (frames.length === 0 || !frames[0].key) return null;
+      return { codec: avcCodec(bytes, avcC), description: bytes.slice(avcC.start, avcC.end), width,
+        height, duration, frames, bt709: false };
+    } catch (e) {
+      if (e instanceof Unusable || e instanceof RangeError || e instanceof TypeError) return null;
+      throw e;
+    }
+  };
+})();
