@@ -1519,6 +1519,7 @@ async function update(browser, server) {
     ['MINE.FLI'], 'the player\'s file on D: did not survive the new build');
   await next.close();
   served.stop();
+}
 
 // The video cases live in video_import.mjs, with what they use of this file.
 function withHelpers(body) {
