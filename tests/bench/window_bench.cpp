@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "host/window_host.hpp"
+#include "desktop/window_host.hpp"
 #include "support/temp_folder.hpp"
 
 namespace {

@@ -1,5 +1,5 @@
 // The capture files: what they hold, and what they do to the names they are written under.
-#include "host/capture.hpp"
+#include "desktop/capture.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
+#include "desktop/run.hpp"
+#include "desktop/window_host.hpp"
 #include "host/png_support.hpp"
-#include "host/run.hpp"
 #include "host/whole_game_support.hpp"
-#include "host/window_host.hpp"
 #include "main/main_program.hpp"
 #include "platform/program_end.hpp"
 #include "support/temp_folder.hpp"

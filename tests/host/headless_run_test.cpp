@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "desktop/run.hpp"
 #include "host/headless_host.hpp"
 #include "host/png_support.hpp"
-#include "host/run.hpp"
 #include "host/whole_game_support.hpp"
 #include "platform/vga.hpp"
 #include "platform_demo/platform_demo.hpp"

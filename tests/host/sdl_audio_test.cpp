@@ -1,4 +1,4 @@
-#include "host/sdl_audio.hpp"
+#include "desktop/sdl_audio.hpp"
 
 #include <gtest/gtest.h>
 

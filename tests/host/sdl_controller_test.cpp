@@ -1,6 +1,6 @@
 // A game controller at the window, through SDL's virtual joystick under the dummy video driver:
 // what each button and the stick hand to the stand-in PC's keyboard and mouse, tick by tick.
-#include "host/sdl_controller.hpp"
+#include "desktop/sdl_controller.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/window_host.hpp"
+#include "desktop/window_host.hpp"
 #include "platform/scancodes.hpp"
 #include "support/temp_folder.hpp"
 

@@ -1,6 +1,6 @@
 // The window's input reaching the stand-in PC, with events put into SDL's queue by hand and the
 // machine run on the virtual clock. SDL's dummy video driver stands in for a display.
-#include "host/window_host.hpp"
+#include "desktop/window_host.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The window's placement kept between runs: the file's strict reading, the options laid over it,
 // the window that opens from it and follows its own moves, and a run of the real executable.
-#include "host/window_settings.hpp"
+#include "desktop/window_settings.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "desktop/window_host.hpp"
 #include "host/whole_game_support.hpp"
-#include "host/window_host.hpp"
 #include "platform/echoed_text.hpp"
 #include "support/temp_folder.hpp"
 

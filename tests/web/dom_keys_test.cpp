@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "host/sdl_keys.hpp"
+#include "desktop/sdl_keys.hpp"
 
 namespace wtp1::web {
 namespace {

@@ -1,5 +1,5 @@
 // The stand-in PC's check program on either front end, with the game's options.
-#include "host/run.hpp"
+#include "desktop/run.hpp"
 #include "platform_demo/platform_demo.hpp"
 
 int main(int argc, char** argv) {

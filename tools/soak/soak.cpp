@@ -5,8 +5,8 @@
 #include <memory>
 #include <random>
 
+#include "desktop/run.hpp"
 #include "hiscore/hiscore_save.hpp"
-#include "host/run.hpp"
 #include "main/main_program.hpp"
 #include "soak/random_player.hpp"
 #include "soak/save_folder_damage.hpp"

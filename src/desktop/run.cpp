@@ -1,4 +1,4 @@
-#include "host/run.hpp"
+#include "desktop/run.hpp"
 
 #include <unistd.h>
 
@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "host/capture.hpp"
+#include "desktop/capture.hpp"
+#include "desktop/sdl_audio.hpp"
+#include "desktop/window_host.hpp"
+#include "desktop/window_settings.hpp"
 #include "host/headless_host.hpp"
 #include "host/options.hpp"
 #include "host/script.hpp"
-#include "host/sdl_audio.hpp"
-#include "host/window_host.hpp"
-#include "host/window_settings.hpp"
 #include "platform/program_end.hpp"
 
 namespace wtp1::host {

@@ -9,11 +9,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include "desktop/sdl_controller.hpp"
+#include "desktop/sdl_keys.hpp"
+#include "desktop/window_settings.hpp"
 #include "host/input_policy.hpp"
 #include "host/options.hpp"
-#include "host/sdl_controller.hpp"
-#include "host/sdl_keys.hpp"
-#include "host/window_settings.hpp"
 #include "platform/machine.hpp"
 #include "platform/pc.hpp"
 

@@ -1,4 +1,4 @@
-#include "host/run.hpp"
+#include "desktop/run.hpp"
 #include "main/main_program.hpp"
 
 int main(int argc, char** argv) {

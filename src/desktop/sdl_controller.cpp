@@ -1,11 +1,11 @@
-#include "host/sdl_controller.hpp"
+#include "desktop/sdl_controller.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
 
-#include "host/sdl_keys.hpp"
+#include "desktop/sdl_keys.hpp"
 #include "platform/scancodes.hpp"
 
 namespace wtp1::host {

@@ -1,4 +1,4 @@
-#include "host/window_settings.hpp"
+#include "desktop/window_settings.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "host/capture.hpp"
+#include "desktop/capture.hpp"
 
 #include <span>
 #include <string_view>

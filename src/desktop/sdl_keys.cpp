@@ -1,4 +1,4 @@
-#include "host/sdl_keys.hpp"
+#include "desktop/sdl_keys.hpp"
 
 #include <array>
 #include <utility>

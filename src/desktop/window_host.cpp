@@ -1,4 +1,4 @@
-#include "host/window_host.hpp"
+#include "desktop/window_host.hpp"
 
 #include <SDL_syswm.h>
 #include <unistd.h>
