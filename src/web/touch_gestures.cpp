@@ -10,7 +10,9 @@ TouchGestures::Pixel TouchGestures::screenPixel(CssPoint at, CssSize canvas) {
     const double pixel = std::floor(value * pixels / std::max(size, 1.0));
     return static_cast<int>(std::clamp(pixel, 0.0, static_cast<double>(pixels - 1)));
   };
-  return {scaled(at.x, canvas.width, kScreenWidth), scaled(at.y, canvas.height, kScreenHeight)};
+  using platform::MouseDriver;
+  return {scaled(at.x, canvas.width, MouseDriver::kScreenWidth),
+          scaled(at.y, canvas.height, MouseDriver::kScreenHeight)};
 }
 
 std::vector<PointerAction> TouchGestures::begin(int finger, CssPoint at, CssSize canvas,

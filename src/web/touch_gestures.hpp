@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/mouse.hpp"
+
 namespace wtp1::web {
 
 struct CssPoint {
@@ -34,8 +36,6 @@ class TouchGestures {
   static constexpr double kLongPressMs = 500;
   // A finger that wanders less than this (CSS pixels) still taps.
   static constexpr double kTapSlop = 10;
-  static constexpr int kScreenWidth = 320;
-  static constexpr int kScreenHeight = 200;
 
   std::vector<PointerAction> begin(int finger, CssPoint at, CssSize canvas, double nowMs);
   std::vector<PointerAction> move(int finger, CssPoint at, CssSize canvas);
