@@ -49,8 +49,7 @@ const nineAndStart = 'key Enter\nwait 3\nkey Enter\nwait 3\nkey Down\nwait 3\nke
   'key Down\nwait 3\nkey Enter\nwait 10\n';
 
 function clickSlot(slot) {
-  const x = 4 + (slot % 3) * 104 + 52;
-  const y = 10 + Math.floor(slot / 3) * 60 + 30;
+  const [x, y] = slotCentre(slot);
   return `mouse ${x} ${y}\nwait 1\nclick left\nwait 2\n`;
 }
 
@@ -543,22 +542,30 @@ function gridShown() {
 // A click that a frame of the game did not take (as on the PC) is made again, up to 3 times,
 // until the slot `watched` (the clicked one unless given) is framed or not as wanted. As with
 // keys, a click is made again only when its effect has not come for several seconds.
-async function clickUntil(page, box, slot, framed, watched = slot) {
-  step(`a click on slot ${slot}`);
+// `click` makes the click (the mouse by default, a tap on a touch screen), `what` names it.
+async function clickUntil(page, box, slot, framed, watched = slot,
+  { click = clickSlotWithTheMouse, what = 'click' } = {}) {
+  step(`a ${what} on slot ${slot}`);
   const check = `(${slotFramed})(${watched}) === ${framed}`;
   for (let attempt = 1; attempt <= 3; ++attempt) {
-    await clickSlotWithTheMouse(page, box, slot);
+    await click(page, box, slot);
     if (await holds(page, check, 8000)) return;
     console.log(`slot ${watched} not ${framed ? 'framed' : 'unframed'} within 8 s (try ${attempt})`);
   }
-  throw new Error(`the click on slot ${slot} did not ${framed ? 'frame' : 'unframe'} slot ` +
+  throw new Error(`the ${what} on slot ${slot} did not ${framed ? 'frame' : 'unframe'} slot ` +
     `${watched}; ${await screenSeen(page)}`);
+}
+
+// The middle of a slot of the 3x3 grid, in the game's 320x200 pixels.
+function slotCentre(slot) {
+  return [4 + (slot % 3) * 104 + 52, 10 + Math.floor(slot / 3) * 60 + 30];
 }
 
 async function clickSlotWithTheMouse(page, box, slot) {
   await pinPointer(page);
-  const x = 4 + (slot % 3) * 104 + 52 - RANGE_CORNER.x;
-  const y = 10 + Math.floor(slot / 3) * 60 + 30 - RANGE_CORNER.y;
+  const [cx, cy] = slotCentre(slot);
+  const x = cx - RANGE_CORNER.x;
+  const y = cy - RANGE_CORNER.y;
   await page.mouse.move((x * box.width) / 320, (y * box.height) / 200, { steps: 3 });
   await sleep(120);
   await page.mouse.down();
@@ -631,22 +638,7 @@ async function tapPicture(page, box, x, y, holdMs = 90) {
   await tapAt(page, { x: box.x + ((x + 0.5) * box.width) / 320, y: box.y + ((y + 0.5) * box.height) / 200 }, holdMs);
 }
 
-function slotCentre(slot) {
-  return [4 + (slot % 3) * 104 + 52, 10 + Math.floor(slot / 3) * 60 + 30];
-}
-
-// A tap that a frame of the game did not take is made again, as clickUntil does with the mouse.
-async function tapUntil(page, box, slot, framed, watched = slot) {
-  step(`a tap on slot ${slot}`);
-  const check = `(${slotFramed})(${watched}) === ${framed}`;
-  for (let attempt = 1; attempt <= 3; ++attempt) {
-    await tapPicture(page, box, ...slotCentre(slot));
-    if (await holds(page, check, 8000)) return;
-    console.log(`slot ${watched} not ${framed ? 'framed' : 'unframed'} within 8 s (try ${attempt})`);
-  }
-  throw new Error(`the tap on slot ${slot} did not ${framed ? 'frame' : 'unframe'} slot ` +
-    `${watched}; ${await screenSeen(page)}`);
-}
+const tapSlot = (page, box, slot) => tapPicture(page, box, ...slotCentre(slot));
 
 // A finger drawn steadily up or down the picture for 1.2 s, as fast as the browser takes the
 // moves. (The set-up menu steps only while each of its turns sees motion, as with a mouse.)
@@ -742,7 +734,8 @@ async function touchGame(browser, server) {
   assert.equal(await page.evaluate(`(${slotFramed})(${slots[0]})`), false,
     'a long press framed the tile as a tap does');
   for (let i = 0; i < slots.length; ++i) {
-    await tapUntil(page, box, slots[i], i % 2 === 0, slots[i - (i % 2)]);
+    await clickUntil(page, box, slots[i], i % 2 === 0, slots[i - (i % 2)],
+      { click: tapSlot, what: 'tap' });
   }
   step('waiting for the end picture');
   await expectOnPage(page, await holds(page, `!(${gridShown})()`, 20000),
