@@ -20,9 +20,9 @@ const answers = {
   load() {
     return {};
   },
-  begin(m, { width, height, pad, seconds }) {
+  begin(m, { width, height, clockwise = 0, pad, seconds }) {
     end(m);
-    handle = m._wtp1_import_begin(width, height, pad ? 1 : 0, seconds);
+    handle = m._wtp1_import_begin(width, height, clockwise, pad ? 1 : 0, seconds);
     const failed = failure(m);
     if (failed) return { failed };
     return { plan: [0, 1, 2, 3, 4, 5].map((i) => m._wtp1_import_plan(handle, i)) };

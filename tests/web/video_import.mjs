@@ -50,8 +50,8 @@ async function importThroughPage(page, clip, { fit = 'crop', tap = null } = {}) 
     ...wtp1.lastVideo, longestGap: frameGaps.longest,
     user: Module.FS.readdir('/user').filter((n) => !n.startsWith('.')),
   }));
-  console.log(`the page: ${result.message} (${seconds.toFixed(1)} s, ${path.basename(clip)}; ` +
-    `frames the browser skipped: ${result.skipped ?? 0})`);
+  console.log(`the page: ${result.message} (${seconds.toFixed(1)} s, ${path.basename(clip)}, ` +
+    `decoded by ${result.decodedBy}; frames the browser skipped: ${result.skipped ?? 0})`);
   return { ...result, seconds };
 }
 
@@ -112,14 +112,40 @@ const SELECT_AND_PLAY = 'wait 200\nkey B\nwait 30\nsnap select\nkey P\nwait 3\nk
   'key Enter\nwait 30\nsnap setup\nkey Enter\nwait 3\nkey Enter\nwait 3\nkey Down\nwait 3\n' +
   'key Down\nwait 3\nkey Down\nwait 3\nkey Enter\nwait 10\nsnap play\nwait 20\nsnap play2\n';
 
-// A 16:9 zoom into the Mandelbrot set, 4 s: as VP9 WebM (which the page reads and decodes
-// through WebCodecs) and as H.264 MP4 (which a <video> element plays). Each is picked, imported,
-// stored, and as close to its source as the native import of the same clip; the first one is
-// listed and played from IndexedDB frame for frame as the native game plays the same file.
+// A 16:9 zoom into the Mandelbrot set, 4 s: as VP9 WebM and H.264 MP4, which the page reads
+// and decodes through WebCodecs, and as HEVC, VP9 and AV1 in MP4, which it decodes so where
+// the browser has the codec (else a <video> element plays them, or the page says it cannot).
+// Each is picked, imported, stored, and as close to its source as the native import of the
+// same clip; the first one is listed and played from IndexedDB frame for frame as the native
+// game plays the same file.
 const CLIPS = [
   { name: 'zoom.webm', stored: 'ZOOM.FLI', codec: ['-c:v', 'libvpx-vp9', '-b:v', '1500k', '-g', '30'] },
   { name: 'zoom2.mp4', stored: 'ZOOM2.FLI', codec: ['-c:v', 'libx264', '-crf', '20', '-g', '30'] },
+  { name: 'hevc.mp4', stored: 'HEVC.FLI', optional: 'hvc1.1.6.L90.90',
+    codec: ['-c:v', 'libx265', '-crf', '20', '-g', '30', '-tag:v', 'hvc1', '-x265-params', 'log-level=error'] },
+  { name: 'vp9.mp4', stored: 'VP9.FLI', optional: 'vp09.00.30.08',
+    codec: ['-c:v', 'libvpx-vp9', '-b:v', '1500k', '-g', '30', '-deadline', 'realtime', '-cpu-used', '8'] },
+  { name: 'av1.mp4', stored: 'AV1.FLI', optional: 'av01.0.04M.08',
+    codec: ['-c:v', 'libaom-av1', '-crf', '30', '-g', '30', '-cpu-used', '8', '-row-mt', '1'] },
 ];
+
+// Where ffmpeg cannot make a clip or the browser decodes it neither way, that codec is
+// skipped with a message; the others go on.
+async function lacking(t, page, c) {
+  try {
+    makeClip(t, c.name, 'mandelbrot=s=640x360:rate=30', 4, c.codec);
+  } catch (e) {
+    return `ffmpeg cannot make it (${String(e.stderr ?? e.message).trim().split('\n')[0]})`;
+  }
+  const support = await page.evaluate(async (codec) => ({
+    decoder: typeof VideoDecoder === 'function' && (await VideoDecoder.isConfigSupported({ codec,
+      codedWidth: 640, codedHeight: 360 })).supported,
+    video: document.createElement('video').canPlayType(`video/mp4; codecs="${codec}"`),
+  }), c.optional);
+  console.log(`${c.name}: VideoDecoder ${support.decoder ? 'decodes' : 'does not decode'} ` +
+    `${c.optional}; <video> says "${support.video}"`);
+  return support.decoder || support.video ? null : 'this chromium decodes it neither way';
+}
 
 async function importAndCompare(t, page, c) {
   t.step(`picking ${c.name}`);
@@ -128,6 +154,7 @@ async function importAndCompare(t, page, c) {
   await (await page.$('#video-pick')).uploadFile(clip);
   const result = await importThroughPage(page, clip);
   assert.ok(!result.error, result.message);
+  if (!c.optional) assert.match(result.decodedBy, /^VideoDecoder/, 'not decoded by WebCodecs');
   assert.ok(result.user.includes(c.stored), `${c.stored} is not on D: (${result.user})`);
   assert.match(result.message, new RegExp(`On D: ${c.stored}`));
   console.log(`the longest wait between two of the page's frames meanwhile: ` +
@@ -161,7 +188,11 @@ export async function videoImport(t, browser, server) {
   const page = await t.openPage(browser, t.pageUrl(server));
   await page.waitForFunction(() => wtp1.running, { timeout: 20000 });
   const made = [];
-  for (const c of CLIPS) made.push(await importAndCompare(t, page, c));
+  for (const c of CLIPS) {
+    const why = c.optional && await lacking(t, page, c);
+    if (why) console.log(`SKIPPED ${c.name}: ${why}`);
+    else made.push(await importAndCompare(t, page, c));
+  }
   await page.close();
 
   t.step('the game lists and plays them, from IndexedDB');
@@ -252,11 +283,13 @@ export async function videoRefused(t, browser, server) {
 
 // On a phone: the button tapped opens the file picker, the choice of fit and the start by
 // touch, the panel within the screen. The clip is upright as phones film it, coded sideways
-// with a turn in its header, which the <video> element applies; the file lands on D: and
-// shows what the native import of the same clip shows.
+// with a turn in its header, which the page applies itself as the native import does; the file
+// lands on D: and is as close to the source as the native import of the same clip.
 export async function videoOnPhone(t, browser, server) {
   if (!haveFfmpeg()) t.skip('no ffmpeg to make the clip');
-  const sideways = makeClip(t, 'sideways.mp4', 'testsrc2=s=640x480:rate=30', 2, ['-c:v', 'libx264']);
+  const seconds = 4;
+  const sideways = makeClip(t, 'sideways.mp4', 'mandelbrot=s=640x480:rate=30', seconds,
+    ['-c:v', 'libx264', '-crf', '20', '-g', '30']);
   const clip = path.join(t.work, 'phone clip.mp4');
   execFileSync('ffmpeg', ['-v', 'error', '-y', '-i', sideways, '-c', 'copy', '-metadata:s:v',
     'rotate=90', clip]);
@@ -283,13 +316,22 @@ export async function videoOnPhone(t, browser, server) {
     t.skip('this chromium plays no H.264');
   }
   assert.ok(!result.error, result.message);
+  assert.match(result.decodedBy, /^VideoDecoder/, 'the turned clip was not decoded by WebCodecs');
+  console.log(`import speed: ${(seconds / result.seconds).toFixed(2)} times the clip's own pace`);
   assert.deepEqual(result.user, ['PHONECLI.FLI'], 'the files on D:');
   const fli = path.join(t.work, 'PHONECLI.FLI');
   fs.writeFileSync(fli, await readFromPage(page, 'PHONECLI.FLI'));
   await page.close();
   const native = path.join(t.work, 'native-PHONECLI.FLI');
   execFileSync(path.join(t.nativeDir, 'tools/wtpfli'), ['import', '--quiet', '--fit', 'pad', clip, native]);
-  const apart = psnr(framesOf(t, fli), framesOf(t, native));
-  console.log(`the page's file against the native import's: ${apart.toFixed(2)} dB PSNR`);
-  assert.ok(apart > 24, 'the page\'s picture is not the native import\'s (turned another way?)');
+  const pageFrames = framesOf(t, fli);
+  const nativeFrames = framesOf(t, native);
+  // ffmpeg turns the picture upright as it decodes: 480x640, padded to 180x200 in the middle.
+  const reference = sourceAtTicks(clip, 'scale=180:200:flags=bicubic,pad=320:200:70:0', 30,
+    Math.min(pageFrames.length, nativeFrames.length));
+  const ours = psnr(pageFrames, reference);
+  const theirs = psnr(nativeFrames, reference);
+  console.log(`PSNR against the source, turned: the page ${ours.toFixed(2)} dB, the native ` +
+    `import ${theirs.toFixed(2)} dB`);
+  assert.ok(ours >= theirs - 0.3, 'the page\'s FLI of the turned clip is more than 0.3 dB below the native import');
 }

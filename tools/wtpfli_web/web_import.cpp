@@ -10,8 +10,7 @@ FitPlan checkedPlan(const WebImportSettings& settings) {
   if (settings.width > WebImport::kMaxSide || settings.height > WebImport::kMaxSide) {
     throw std::invalid_argument("pictures larger than 8192 pixels on a side");
   }
-  // The browser has turned the picture as the file asks already.
-  return planFit({settings.width, settings.height, 1, 1, 0}, settings.fit);
+  return planFit({settings.width, settings.height, 1, 1, settings.clockwise}, settings.fit);
 }
 
 }  // namespace
@@ -80,8 +79,8 @@ bool WebImport::addYuv(const YuvPicture& picture, double time, double duration) 
 }
 
 void WebImport::place() {
-  placeTurned(scaledRgb_, plan_.scaledWidth, plan_.scaledHeight, 0, held_, plan_.destX,
-              plan_.destY);
+  placeTurned(scaledRgb_, plan_.scaledWidth, plan_.scaledHeight, plan_.clockwise, held_,
+              plan_.destX, plan_.destY);
 }
 
 const std::vector<std::uint8_t>& WebImport::finish() {

@@ -16,15 +16,17 @@
 namespace wtp1::fli {
 
 struct WebImportSettings {
-  int width = 0;  // the picture as the browser shows it, turned already
+  int width = 0;  // the picture as the browser hands it over, coded pixels
   int height = 0;
   Fit fit = Fit::crop;
   double seconds = 60;  // the longest span kept, from the start
+  int clockwise = 0;    // how far the file asks for it to be turned: 0, 90, 180 or 270
 };
 
 class WebImport {
  public:
-  // Throws std::invalid_argument for a picture of no size or one above kMaxSide on a side.
+  // Throws std::invalid_argument for a picture of no size or one above kMaxSide on a side, or
+  // a turn that is not a right angle.
   explicit WebImport(const WebImportSettings& settings);
   WebImport(const WebImport&) = delete;
   WebImport& operator=(const WebImport&) = delete;
