@@ -446,7 +446,8 @@
       damaged: false, notes: [], skipped: 0,
       note(duration, seconds) {
         if (!Number.isFinite(duration) || duration <= 0) return;
-        this.wanted = Math.ceil(Math.min(duration, seconds) * TICKS_PER_SECOND - 1e-9);
+        this.span = Math.min(duration, seconds);
+        this.wanted = Math.ceil(this.span * TICKS_PER_SECOND - 1e-9);
         if (duration > seconds + 0.5) {
           this.notes.push('kept the first ' + seconds + ' s of its ' + secondsText(duration));
         }
@@ -463,11 +464,13 @@
       const bytes = await importVideo(file);
       if (job !== mine) return;
       const name = await store(file, bytes);
+      // As wtpfli import says it.
       const got = mine.ticks / TICKS_PER_SECOND;
-      const wanted = mine.wanted / TICKS_PER_SECOND;
+      const wanted = mine.span ?? 0;
+      const shown = (s) => Number(s.toPrecision(3)) + ' s';
       if (mine.damaged || (wanted > 0 && got < wanted - 1)) {
-        mine.notes.push(got < wanted - 1 ? 'only ' + secondsText(got) + ' of the ' +
-          secondsText(wanted) + ' could be read: the file is damaged or cut off'
+        mine.notes.push(got < wanted - 1 ? 'only ' + shown(got) + ' of the ' +
+          shown(wanted) + ' could be read: the file is damaged or cut off'
           : 'the file is damaged: what could not be decoded was left out');
       }
       const took = (performance.now() - mine.started) / 1000;

@@ -230,6 +230,43 @@ const REFUSED = [
   }, message: /cut\.webm: the browser cannot decode this video\. Nothing was stored\./ },
 ];
 
+// Damaged files of which wtpfli import keeps what it can read: cut off in its media data, or
+// garbled in the middle (the page goes on from the next key frame). The page keeps as much (as
+// many frames, give or take a second's worth) and says the file is damaged.
+const DAMAGED = [
+  { name: 'cut.mp4', stored: 'CUT.FLI', damage: (whole) => whole.subarray(0, Math.floor(whole.length * 0.6)),
+    message: /only [0-9.]+ s of the 4 s could be read: the file is damaged or cut off/ },
+  { name: 'garbled.mp4', stored: 'GARBLED.FLI', damage: (whole) => {
+    const bytes = Buffer.from(whole);
+    for (let i = Math.floor(bytes.length / 2); i < bytes.length / 2 + 600; ++i) bytes[i] ^= 0x5a;
+    return bytes;
+  }, message: /the file is damaged: what could not be decoded was left out/ },
+];
+
+async function importDamaged(t, page, c) {
+  t.step(`picking ${c.name}`);
+  const whole = makeClip(t, 'whole-' + c.name, 'testsrc2=s=320x240:rate=25', 4,
+    ['-c:v', 'libx264', '-g', '25', '-movflags', '+faststart']);
+  const file = path.join(t.work, c.name);
+  fs.writeFileSync(file, c.damage(fs.readFileSync(whole)));
+  await (await page.$('#video-pick')).uploadFile(file);
+  const result = await importThroughPage(page, file);
+  assert.ok(!result.error, result.message);
+  assert.match(result.message, c.message);
+  assert.deepEqual(result.user, [c.stored]);
+  const fli = path.join(t.work, c.stored);
+  fs.writeFileSync(fli, await readFromPage(page, c.stored));
+  await page.evaluate(() => wtp1.removeFiles());
+  const native = path.join(t.work, 'native-' + c.stored);
+  execFileSync(path.join(t.nativeDir, 'tools/wtpfli'), ['import', '--quiet', file, native],
+    { stdio: 'ignore' });
+  const ours = framesOf(t, fli).length;
+  const theirs = framesOf(t, native).length;
+  console.log(`${c.name}: the page kept ${ours} frames, the native import ${theirs}`);
+  assert.ok(Math.abs(ours - theirs) <= TICKS_PER_SECOND, 'the page kept much more or less than wtpfli import');
+  await page.click('#video-cancel');
+}
+
 export async function videoRefused(t, browser, server) {
   if (!haveFfmpeg()) t.skip('no ffmpeg to make the clips');
   const page = await t.openPage(browser, t.pageUrl(server));
@@ -253,6 +290,7 @@ export async function videoRefused(t, browser, server) {
     assert.deepEqual(result.user, [], `${c.name}: something was put on D:`);
     await page.click('#video-cancel');
   }
+  for (const c of DAMAGED) await importDamaged(t, page, c);
 
   t.step('cancelling an import');
   const long = makeClip(t, 'long.webm', 'testsrc2=s=320x240:rate=25', 20, ['-c:v', 'libvpx-vp9',
