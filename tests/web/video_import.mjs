@@ -130,31 +130,31 @@ const CLIPS = [
 ];
 
 // Where ffmpeg cannot make a clip or the browser decodes it neither way, that codec is
-// skipped with a message; the others go on.
-async function lacking(t, page, c) {
+// skipped with a message; the others go on. { why } to skip, else { decoder }: WebCodecs has it.
+async function support(t, page, c) {
   try {
     makeClip(t, c.name, 'mandelbrot=s=640x360:rate=30', 4, c.codec);
   } catch (e) {
-    return `ffmpeg cannot make it (${String(e.stderr ?? e.message).trim().split('\n')[0]})`;
+    return { why: `ffmpeg cannot make it (${String(e.stderr ?? e.message).trim().split('\n')[0]})` };
   }
-  const support = await page.evaluate(async (codec) => ({
+  const has = await page.evaluate(async (codec) => ({
     decoder: typeof VideoDecoder === 'function' && (await VideoDecoder.isConfigSupported({ codec,
       codedWidth: 640, codedHeight: 360 })).supported,
     video: document.createElement('video').canPlayType(`video/mp4; codecs="${codec}"`),
   }), c.optional);
-  console.log(`${c.name}: VideoDecoder ${support.decoder ? 'decodes' : 'does not decode'} ` +
-    `${c.optional}; <video> says "${support.video}"`);
-  return support.decoder || support.video ? null : 'this chromium decodes it neither way';
+  console.log(`${c.name}: VideoDecoder ${has.decoder ? 'decodes' : 'does not decode'} ` +
+    `${c.optional}; <video> says "${has.video}"`);
+  return has.decoder || has.video ? has : { why: 'this chromium decodes it neither way' };
 }
 
-async function importAndCompare(t, page, c) {
+async function importAndCompare(t, page, c, { decoder = true } = {}) {
   t.step(`picking ${c.name}`);
   const seconds = 4;
   const clip = makeClip(t, c.name, 'mandelbrot=s=640x360:rate=30', seconds, c.codec);
   await (await page.$('#video-pick')).uploadFile(clip);
   const result = await importThroughPage(page, clip);
   assert.ok(!result.error, result.message);
-  if (!c.optional) assert.match(result.decodedBy, /^VideoDecoder/, 'not decoded by WebCodecs');
+  if (decoder) assert.match(result.decodedBy, /^VideoDecoder/, 'not decoded by WebCodecs');
   assert.ok(result.user.includes(c.stored), `${c.stored} is not on D: (${result.user})`);
   assert.match(result.message, new RegExp(`On D: ${c.stored}`));
   console.log(`the longest wait between two of the page's frames meanwhile: ` +
@@ -189,9 +189,9 @@ export async function videoImport(t, browser, server) {
   await page.waitForFunction(() => wtp1.running, { timeout: 20000 });
   const made = [];
   for (const c of CLIPS) {
-    const why = c.optional && await lacking(t, page, c);
-    if (why) console.log(`SKIPPED ${c.name}: ${why}`);
-    else made.push(await importAndCompare(t, page, c));
+    const has = c.optional ? await support(t, page, c) : { decoder: true };
+    if (has.why) console.log(`SKIPPED ${c.name}: ${has.why}`);
+    else made.push(await importAndCompare(t, page, c, has));
   }
   await page.close();
 
