@@ -405,6 +405,7 @@
       throw new ImportError(answer.failed === 'no video frames'
         ? 'the browser gave no pictures of it' : 'it cannot be imported: ' + answer.failed);
     }
+    if (job) job.memory = answer.memory;
     return answer.file;
   }
 
@@ -426,6 +427,7 @@
   function finishJob(message, error) {
     const skipped = job?.skipped ?? 0;
     const decodedBy = job?.decodedBy;
+    const memory = job?.memory;
     if (job?.url) URL.revokeObjectURL(job.url);
     preview.removeAttribute('src');
     preview.load();
@@ -436,7 +438,7 @@
     left.textContent = '';
     startButton.hidden = true;
     cancelButton.textContent = 'Close';
-    page.lastVideo = { message, error, skipped, decodedBy };
+    page.lastVideo = { message, error, skipped, decodedBy, memory };
   }
 
   async function run(file) {

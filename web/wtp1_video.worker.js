@@ -43,8 +43,10 @@ const answers = {
     if (size < 0) return { failed: failure(m) };
     const at = m._wtp1_import_file(handle);
     const file = m.HEAPU8.slice(at, at + size).buffer;
+    // What the import took: the most its waiting pictures held, and the module's whole memory.
+    const memory = { pictures: m._wtp1_import_picture_bytes(handle), module: m.HEAPU8.length };
     end(m);
-    return { file, transfer: [file] };
+    return { file, memory, transfer: [file] };
   },
   cancel(m) {
     end(m);

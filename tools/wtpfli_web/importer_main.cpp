@@ -37,8 +37,8 @@ EMSCRIPTEN_KEEPALIVE Handle* wtp1_import_begin(int width, int height, int clockw
   auto handle = std::make_unique<Handle>();
   try {
     const wtp1::fli::Fit fit = pad != 0 ? wtp1::fli::Fit::pad : wtp1::fli::Fit::crop;
-    handle->import =
-        std::make_unique<WebImport>(wtp1::fli::WebImportSettings{width, height, fit, seconds, clockwise});
+    handle->import = std::make_unique<WebImport>(
+        wtp1::fli::WebImportSettings{width, height, fit, seconds, clockwise});
   } catch (const std::exception& e) {
     handle->failure = e.what();
   }
@@ -108,6 +108,10 @@ EMSCRIPTEN_KEEPALIVE int wtp1_import_add_yuv(Handle* handle, int width, int heig
   } catch (const std::exception& e) {
     return failed(*handle, e);
   }
+}
+
+EMSCRIPTEN_KEEPALIVE double wtp1_import_picture_bytes(const Handle* handle) {
+  return static_cast<double>(handle->import->mostPictureBytes());
 }
 
 EMSCRIPTEN_KEEPALIVE int wtp1_import_ticks_done(const Handle* handle) {

@@ -15,7 +15,7 @@ FitPlan checkedPlan(const WebImportSettings& settings) {
 
 }  // namespace
 
-// The scene's pictures wait in the module's memory file system: it has no other.
+// The scene's pictures wait in the module's memory, coded: it has no disk.
 WebImport::WebImport(const WebImportSettings& settings)
     : plan_(checkedPlan(settings)),
       maxTicks_(ticksIn(settings.seconds)),
@@ -24,8 +24,14 @@ WebImport::WebImport(const WebImportSettings& settings)
       stream_([this](std::span<const std::uint8_t> bytes) {
         file_.insert(file_.end(), bytes.begin(), bytes.end());
       }),
-      encoder_(RemapSettings{}, {"/tmp"}, stream_),
+      encoder_(RemapSettings{}, pictureStore(), stream_),
       held_(kPixelCount * 3, 0) {}
+
+std::unique_ptr<PictureStore> WebImport::pictureStore() {
+  auto store = std::make_unique<CompactPictures>(kWidth, kHeight);
+  pictures_ = store.get();
+  return store;
+}
 
 bool WebImport::taken(double time, double duration) {
   if (finished_ || schedule_.complete()) return false;

@@ -3,12 +3,14 @@
 // through the same fitting, ticks, scenes, palettes and writer as wtpfli import, into an FLI
 // file held in memory.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "fli/fli_writer.hpp"
 #include "wtpfli/clip_encoder.hpp"
+#include "wtpfli/compact_pictures.hpp"
 #include "wtpfli/import_geometry.hpp"
 #include "wtpfli/import_timing.hpp"
 #include "wtpfli_web/picture_scaler.hpp"
@@ -55,9 +57,12 @@ class WebImport {
   const std::vector<std::uint8_t>& finish();
 
   int ticksDone() const { return schedule_.handedOut(); }
+  // The most that a scene's pictures took while they waited for its palette.
+  std::size_t mostPictureBytes() const { return pictures_->mostBytesHeld(); }
   int ticksWanted() const { return maxTicks_; }
 
  private:
+  std::unique_ptr<PictureStore> pictureStore();
   bool taken(double time, double duration);
   PlaneScaler& scalerFor(std::optional<PlaneScaler>& scaler, int width, int height, int toWidth);
   void place();
@@ -68,6 +73,7 @@ class WebImport {
   TickPacer pacer_;
   std::vector<std::uint8_t> file_;
   FliStream stream_;
+  CompactPictures* pictures_ = nullptr;  // the encoder's
   ClipEncoder encoder_;
   std::optional<PlaneScaler> lumaScaler_;
   std::optional<PlaneScaler> chromaScaler_;
