@@ -406,6 +406,8 @@
         ? 'the browser gave no pictures of it' : 'it cannot be imported: ' + answer.failed);
     }
     if (job) job.memory = answer.memory;
+    // A module's memory only grows: the next video gets a new one, and the game this back.
+    dropWorker('done');
     return answer.file;
   }
 

@@ -17,14 +17,18 @@ std::uint8_t decorrelated(const std::uint8_t* pixel, int channel) {
 }
 
 // The median edge detector of lossless JPEG: the neighbour across an edge, else the plane
-// through all three.
+// through all three. Without branches: noise would send them the wrong way half the time.
 int predicted(int left, int up, int upLeft) {
-  if (upLeft >= std::max(left, up)) return std::min(left, up);
-  if (upLeft <= std::min(left, up)) return std::max(left, up);
-  return left + up - upLeft;
+  const int low = std::min(left, up);
+  const int high = std::max(left, up);
+  int guess = left + up - upLeft;
+  guess = upLeft <= low ? high : guess;
+  guess = upLeft >= high ? low : guess;
+  return guess;
 }
 
-// The Rice parameter follows the mean of the recent codes, one per channel.
+// The Rice parameter follows the mean of the recent codes, one per channel: the least k with
+// count << k at or above their sum.
 struct Adaptation {
   unsigned sum = 8;
   unsigned count = 1;
@@ -36,51 +40,98 @@ struct Adaptation {
       sum >>= 1;
       count >>= 1;
     }
-    k = 0;
-    while ((count << k) < sum && k < 7) ++k;
+    const int widths = std::bit_width(sum) - std::bit_width(count);
+    unsigned least = static_cast<unsigned>(std::max(0, widths));
+    least += (count << least) < sum ? 1 : 0;
+    k = std::min(least, 7U);
   }
 };
 
-// The guess for sample `i` of a row (3 a pixel) from the row so far and the one above.
-int guessFor(const std::uint8_t* row, const std::uint8_t* above, std::size_t i, bool firstRow) {
-  if (firstRow) return i >= 3 ? row[i - 3] : 0;
-  if (i < 3) return above[i];
-  return predicted(row[i - 3], above[i], above[i - 3]);
-}
-
+// The difference as a byte's distance, -128..127, then 0, -1, 1, -2, ... as 0, 1, 2, 3, ...
 unsigned zigzag(int difference) {
-  const auto signedByte = static_cast<std::int8_t>(difference);
-  return signedByte >= 0 ? 2U * static_cast<unsigned>(signedByte)
-                         : 2U * static_cast<unsigned>(-signedByte) - 1U;
+  const int distance = static_cast<std::int8_t>(difference);
+  return static_cast<unsigned>((distance * 2) ^ (distance >> 31));
 }
 
 int unzigzag(unsigned value) {
-  return (value & 1) != 0 ? -static_cast<int>((value + 1) / 2) : static_cast<int>(value / 2);
+  return static_cast<int>(value >> 1) ^ -static_cast<int>(value & 1);
 }
 
-// Codes a row's decorrelated samples after the row above.
-std::uint8_t* codeRow(const std::uint8_t* row, const std::uint8_t* above, std::size_t samples,
-                      bool firstRow, Adaptation* channels, std::uint64_t& held, unsigned& count,
-                      std::uint8_t* out) {
-  for (std::size_t i = 0; i < samples; ++i) {
-    Adaptation& adaptation = channels[i % 3];
-    const unsigned code = zigzag(row[i] - guessFor(row, above, i, firstRow));
-    const unsigned k = adaptation.k;
-    const unsigned run = code >> k;
+// Bits from the top down, out four bytes at a time; at most 24 go in at once.
+struct CodeWriter {
+  std::uint8_t* out;
+  std::uint64_t held = 0;
+  unsigned count = 0;
+
+  void put(unsigned value, unsigned k) {
+    const unsigned run = value >> k;
     if (run >= kLongestRun) {
-      held = (held << (kLongestRun + 8)) | (((1U << kLongestRun) - 1) << 8) | code;
+      held = (held << (kLongestRun + 8)) | (((1U << kLongestRun) - 1) << 8) | value;
       count += kLongestRun + 8;
     } else {
-      held = (held << (run + 1 + k)) | (((((1U << run) - 1) << 1)) << k) | (code & ((1U << k) - 1));
+      const unsigned ones = ((1U << run) - 1) << 1;
+      held = (held << (run + 1 + k)) | (ones << k) | (value & ((1U << k) - 1));
       count += run + 1 + k;
     }
+    if (count >= 32) {
+      count -= 32;
+      const auto word = static_cast<std::uint32_t>(held >> count);
+      for (int b = 3; b >= 0; --b) *out++ = static_cast<std::uint8_t>(word >> (b * 8));
+    }
+  }
+  std::uint8_t* finish() {
     while (count >= 8) {
       count -= 8;
       *out++ = static_cast<std::uint8_t>(held >> count);
     }
-    adaptation.saw(code);
+    if (count > 0) *out++ = static_cast<std::uint8_t>(held << (8 - count));
+    return out;
   }
-  return out;
+};
+
+// The codes from the top bit of `held` down; the coded bytes are followed by kPadding zeros,
+// so a refill never looks at their end.
+constexpr std::size_t kPadding = 8;
+struct CodeReader {
+  const std::uint8_t* next;
+  std::uint64_t held = 0;
+  unsigned count = 0;
+
+  // `bits` 0 to 8.
+  unsigned take(unsigned bits) {
+    const auto value = static_cast<unsigned>((held >> 1) >> (63 - bits));
+    held <<= bits;
+    count -= bits;
+    return value;
+  }
+  unsigned code(unsigned k) {
+    if (count < 32) {
+      std::uint64_t word = 0;
+      for (int b = 0; b < 4; ++b) word = (word << 8) | next[b];
+      next += 4;
+      held |= word << (32 - count);
+      count += 32;
+    }
+    const auto ones = std::min(static_cast<unsigned>(std::countl_one(held)), kLongestRun);
+    if (ones == kLongestRun) {
+      take(kLongestRun);
+      return take(8);
+    }
+    take(ones + 1);
+    return (ones << k) | take(k);
+  }
+};
+
+// Each sample of a row (3 a pixel) is coded as its distance from a guess made of the samples
+// before it: `sample(i, guess)` gives it, from the picture or from the codes.
+template <typename Sample>
+void eachSample(std::uint8_t* row, const std::uint8_t* above, std::size_t samples, bool firstRow,
+                Sample sample) {
+  for (std::size_t i = 0; i < 3; ++i) row[i] = sample(i, firstRow ? 0 : above[i]);
+  for (std::size_t i = 3; i < samples; ++i) {
+    const int guess = firstRow ? row[i - 3] : predicted(row[i - 3], above[i], above[i - 3]);
+    row[i] = sample(i, guess);
+  }
 }
 
 }  // namespace
@@ -93,87 +144,47 @@ void CompactPictures::append(std::span<const std::uint8_t> record) {
   const std::size_t samples = static_cast<std::size_t>(width_) * 3;
   if (record.size() != samples * height_) throw std::runtime_error("a record of another size");
   // At most kLongestRun + 8 bits a sample.
-  std::vector<std::uint8_t> coded(record.size() * 3 + 8);
-  std::uint8_t* out = coded.data();
+  scratch_.resize(record.size() * 3 + 8);
+  CodeWriter codes{scratch_.data()};
   std::vector<std::uint8_t> above(samples);
   std::vector<std::uint8_t> row(samples);
   Adaptation channels[3];
-  std::uint64_t held = 0;
-  unsigned count = 0;
   for (int y = 0; y < height_; ++y) {
     const std::uint8_t* pixels = record.data() + static_cast<std::size_t>(y) * samples;
-    for (std::size_t i = 0; i < samples; ++i) {
-      row[i] = decorrelated(pixels + i - i % 3, static_cast<int>(i % 3));
-    }
-    out = codeRow(row.data(), above.data(), samples, y == 0, channels, held, count, out);
+    eachSample(row.data(), above.data(), samples, y == 0, [&](std::size_t i, int guess) {
+      const std::size_t channel = i % 3;
+      const std::uint8_t value = decorrelated(pixels + i - channel, static_cast<int>(channel));
+      const unsigned code = zigzag(value - guess);
+      codes.put(code, channels[channel].k);
+      channels[channel].saw(code);
+      return value;
+    });
     std::swap(above, row);
   }
-  if (count > 0) *out++ = static_cast<std::uint8_t>(held << (8 - count));
-  coded.resize(static_cast<std::size_t>(out - coded.data()));
-  coded.shrink_to_fit();
+  const auto length = static_cast<std::size_t>(codes.finish() - scratch_.data());
+  std::vector<std::uint8_t> coded(length + kPadding, 0);
+  std::copy_n(scratch_.begin(), length, coded.begin());
   bytesHeld_ += coded.size();
   mostBytesHeld_ = std::max(mostBytesHeld_, bytesHeld_);
   records_.push_back(std::move(coded));
 }
-
-namespace {
-
-// The codes from the top bit of `held` down, at least 32 bits of them after each fill.
-struct CodeReader {
-  const std::uint8_t* next;
-  const std::uint8_t* end;
-  std::uint64_t held = 0;
-  unsigned count = 0;
-
-  void fill() {
-    while (count <= 56) {
-      held |= static_cast<std::uint64_t>(next < end ? *next : 0) << (56 - count);
-      ++next;
-      count += 8;
-    }
-  }
-  unsigned take(unsigned bits) {
-    const auto value = bits == 0 ? 0U : static_cast<unsigned>(held >> (64 - bits));
-    held <<= bits;
-    count -= bits;
-    return value;
-  }
-  unsigned code(unsigned k) {
-    fill();
-    const auto ones = std::min(static_cast<unsigned>(std::countl_one(held)), kLongestRun);
-    if (ones == kLongestRun) {
-      take(kLongestRun);
-      return take(8);
-    }
-    take(ones + 1);
-    return (ones << k) | take(k);
-  }
-};
-
-void decodeRow(std::uint8_t* row, const std::uint8_t* above, std::size_t samples, bool firstRow,
-               Adaptation* channels, CodeReader& codes) {
-  for (std::size_t i = 0; i < samples; ++i) {
-    Adaptation& adaptation = channels[i % 3];
-    const unsigned code = codes.code(adaptation.k);
-    row[i] = static_cast<std::uint8_t>(guessFor(row, above, i, firstRow) + unzigzag(code));
-    adaptation.saw(code);
-  }
-}
-
-}  // namespace
 
 void CompactPictures::read(std::size_t index, std::span<std::uint8_t> into) const {
   const std::size_t samples = static_cast<std::size_t>(width_) * 3;
   if (index >= records_.size() || into.size() != samples * height_) {
     throw std::logic_error("no such record");
   }
-  const std::vector<std::uint8_t>& coded = records_[index];
-  CodeReader codes{coded.data(), coded.data() + coded.size()};
+  CodeReader codes{records_[index].data()};
   std::vector<std::uint8_t> above(samples);
   std::vector<std::uint8_t> row(samples);
   Adaptation channels[3];
   for (int y = 0; y < height_; ++y) {
-    decodeRow(row.data(), above.data(), samples, y == 0, channels, codes);
+    eachSample(row.data(), above.data(), samples, y == 0, [&](std::size_t i, int guess) {
+      Adaptation& adaptation = channels[i % 3];
+      const unsigned code = codes.code(adaptation.k);
+      adaptation.saw(code);
+      return static_cast<std::uint8_t>(guess + unzigzag(code));
+    });
     std::uint8_t* pixels = into.data() + static_cast<std::size_t>(y) * samples;
     // Green first in each pixel: red and blue are rebuilt from it.
     for (std::size_t i = 0; i < samples; i += 3) {

@@ -27,6 +27,7 @@ class CompactPictures final : public PictureStore {
   int width_;
   int height_;
   std::vector<std::vector<std::uint8_t>> records_;
+  std::vector<std::uint8_t> scratch_;  // a picture being coded
   std::size_t bytesHeld_ = 0;
   std::size_t mostBytesHeld_ = 0;
 };

@@ -63,6 +63,7 @@ class WebImport {
 
  private:
   std::unique_ptr<PictureStore> pictureStore();
+  void written(std::span<const std::uint8_t> bytes);
   bool taken(double time, double duration);
   PlaneScaler& scalerFor(std::optional<PlaneScaler>& scaler, int width, int height, int toWidth);
   void place();
@@ -71,7 +72,8 @@ class WebImport {
   int maxTicks_;
   TickSchedule schedule_;
   TickPacer pacer_;
-  std::vector<std::uint8_t> file_;
+  std::vector<std::vector<std::uint8_t>> chunks_;  // the file as it is written
+  std::vector<std::uint8_t> file_;                 // then whole
   FliStream stream_;
   CompactPictures* pictures_ = nullptr;  // the encoder's
   ClipEncoder encoder_;
