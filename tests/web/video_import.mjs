@@ -183,6 +183,53 @@ async function importAndCompare(t, page, c, { decoder = true } = {}) {
   return fli;
 }
 
+// Where the importer falls behind (here its worker made slow), the <video> element the page
+// plays a clip in waits for it instead of going on and leaving frames out: the clip (stretched
+// by its header, so no WebCodecs) keeps as many frames as the native import makes of it.
+async function fallingBehind(t, page) {
+  t.step('the importer falling behind a <video>');
+  const clip = makeClip(t, 'stretched.mp4', 'testsrc2=s=480x360:rate=30', 4,
+    ['-c:v', 'libx264', '-vf', 'setsar=4/3']);
+  await page.evaluate(() => {
+    window.videoPauses = 0;
+    document.getElementById('video-preview').addEventListener('pause', () => { ++window.videoPauses; });
+  });
+  await (await page.$('#video-pick')).uploadFile(clip);
+  // The importer's worker comes with the panel; only it is slowed, 80 ms more a picture, as a
+  // slow phone would be, while the page plays on.
+  const deadline = Date.now() + 10000;
+  let slowed = false;
+  while (!slowed && Date.now() < deadline) {
+    const [worker] = page.workers();
+    slowed = Boolean(worker) && await worker.evaluate(() => {
+      if (typeof onmessage !== 'function') return false;
+      const answer = onmessage;
+      onmessage = (e) => {
+        const until = performance.now() + 80;
+        while (performance.now() < until) { /* a slower machine */ }
+        return answer(e);
+      };
+      return true;
+    });
+    if (!slowed) await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  assert.ok(slowed, 'no importer worker to slow');
+  const result = await importThroughPage(page, clip);
+  assert.ok(!result.error, result.message);
+  assert.equal(result.decodedBy, 'video');
+  // One pause is the end of the clip's own.
+  const pauses = await page.evaluate(() => window.videoPauses);
+  console.log(`the video paused ${pauses} times for the importer`);
+  assert.ok(pauses > 1, 'the video never waited for the importer');
+  const fli = path.join(t.work, 'STRETCHE.FLI');
+  fs.writeFileSync(fli, await readFromPage(page, 'STRETCHE.FLI'));
+  const native = path.join(t.work, 'native-STRETCHE.FLI');
+  execFileSync(path.join(t.nativeDir, 'tools/wtpfli'), ['import', '--quiet', clip, native]);
+  const ours = framesOf(t, fli).length;
+  const theirs = framesOf(t, native).length;
+  assert.ok(Math.abs(ours - theirs) <= 2, `the page made ${ours} frames, the native import ${theirs}`);
+}
+
 export async function videoImport(t, browser, server) {
   if (!haveFfmpeg()) t.skip('no ffmpeg to make the clips');
   const page = await t.openPage(browser, t.pageUrl(server));
@@ -203,6 +250,11 @@ export async function videoImport(t, browser, server) {
   const run = await t.runInPage(browser, server, script);
   t.assertSameCaptures(path.join(nativeRun, 'caps'), run.snaps, ['select', 'setup', 'play', 'play2']);
   await run.page.close();
+
+  const slowed = await t.openPage(browser, t.pageUrl(server));
+  await slowed.waitForFunction(() => wtp1.running, { timeout: 20000 });
+  await fallingBehind(t, slowed);
+  await slowed.close();
 }
 
 // Drops files onto the picture, as a file manager's drag does: [{ name, type, bytes }].
