@@ -21,7 +21,7 @@ test_packages=(
   time               # scripts/measure-game.sh: CPU and peak memory of a run
   desktop-file-utils # the install test: desktop-file-validate
   appstream          # the install test: appstreamcli validate
-  dpkg-dev           # make package: dpkg-shlibdeps finds the package's dependencies
+  dpkg-dev           # make package: dpkg-shlibdeps; make web: dpkg-source (libimagequant)
   lintian            # checking the package
   file               # dpkg-shlibdeps and lintian tell binaries by it
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev  # wtpfli import and export
@@ -47,10 +47,22 @@ page_test_modules() {
   (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error) ||
     echo "npm ci failed: the page's tests will be skipped"
 }
-[ "$set_of" = test ] && trap 'rc=$?; [ "$rc" -eq 0 ] && page_test_modules; exit "$rc"' EXIT
 
 # The page's video importer builds Debian's libimagequant source package for WebAssembly
-# (tools/wtpfli_web): apt-get source needs deb-src lines, the same archives as the deb ones.
+# (tools/wtpfli_web), fetched here once into the folder its build reads: apt-get source checks
+# it against the archive's signed indexes and unpacks it with dpkg-source.
+imagequant_source() {
+  local dir
+  dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/.cache/imagequant-source"
+  compgen -G "$dir/libimagequant-*/libimagequant.h" >/dev/null && return 0
+  rm -rf "$dir" && mkdir -p "$dir"
+  (cd "$dir" && apt-get source -qq libimagequant >/dev/null 2>&1) ||
+    echo "apt-get source libimagequant failed: make web will stop for it"
+}
+[ "$set_of" = test ] &&
+  trap 'rc=$?; [ "$rc" -eq 0 ] && { page_test_modules; imagequant_source; }; exit "$rc"' EXIT
+
+# apt-get source needs deb-src lines, the same archives as the deb ones.
 need_source_index=0
 if [ "$set_of" = test ] && ! apt-get source --print-uris -qq libimagequant >/dev/null 2>&1; then
   as_root=()

@@ -1,8 +1,9 @@
 'use strict';
-// The video track of an MP4 or MOV file (H.264) as WebCodecs' VideoDecoder takes it: the
-// samples' data, presentation times (edit list applied, as ffmpeg does) and key flags, from the
-// file's boxes. Null where the page should rather let a <video> element play the file: another
-// codec, a turned or stretched picture, tables it does not follow.
+// The video track of an MP4 or MOV file (H.264, HEVC, VP9, AV1) as WebCodecs' VideoDecoder takes
+// it: the samples' data, presentation times (edit list applied, as ffmpeg does), key flags and
+// the turn the file asks for, from the file's boxes. A file cut off in its media data keeps the
+// samples before the cut. Null where the page should rather let a <video> element play the
+// file: another codec, a mirrored or stretched picture, tables it does not follow.
 window.wtp1Mp4 = (() => {
   class Unusable extends Error {}
 
@@ -18,8 +19,9 @@ window.wtp1Mp4 = (() => {
     return (b[at] << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3];
   }
 
-  // The boxes between `from` and `to`, each { type, start (of its content), end }.
-  function* boxes(b, from, to) {
+  // The boxes between `from` and `to`, each { type, start (of its content), end }; with `cut`,
+  // a last box that runs past `to` (a file cut off) ends there, marked cut.
+  function* boxes(b, from, to, cut = false) {
     let at = from;
     while (at + 8 <= to) {
       let size = u32(b, at);
@@ -30,6 +32,10 @@ window.wtp1Mp4 = (() => {
         start += 8;
       } else if (size === 0) {
         size = to - at;
+      }
+      if (cut && size >= 8 && at + size > to) {
+        yield { type, start, end: to, cut: true };
+        return;
       }
       if (size < 8 || at + size > to) throw new Unusable('a box past its end');
       yield { type, start, end: at + size };
@@ -56,13 +62,19 @@ window.wtp1Mp4 = (() => {
     throw new Unusable('no video track');
   }
 
-  // The track's matrix must be the identity: a turned picture is left to <video>.
-  function upright(b, trak) {
+  // How far the track's matrix turns the picture clockwise (as wtpfli reads it): 0, 90, 180 or
+  // 270, or null for any other matrix (a mirror, a stretch), which is left to <video>.
+  function clockwiseOf(b, trak) {
     const tkhd = find(b, trak.start, trak.end, ['tkhd']);
-    if (!tkhd) return false;
-    const matrix = tkhd.start + (b[tkhd.start] === 1 ? 52 : 40);
-    const identity = [0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x40000000];
-    return identity.every((v, i) => i32(b, matrix + i * 4) === v);
+    if (!tkhd) return null;
+    const at = tkhd.start + (b[tkhd.start] === 1 ? 52 : 40);
+    const [a, bb, u, c, d, v, , , w] = Array.from({ length: 9 }, (_, i) => i32(b, at + i * 4));
+    if (u !== 0 || v !== 0 || w !== 0x40000000) return null;
+    const one = 0x10000;
+    const turns = { 0: [one, 0, 0, one], 90: [0, one, -one, 0], 180: [-one, 0, 0, -one],
+      270: [0, -one, one, 0] };
+    const found = Object.entries(turns).find(([, m]) => m[0] === a && m[1] === bb && m[2] === c && m[3] === d);
+    return found ? Number(found[0]) : null;
   }
 
   function table(b, box, entry, read) {
@@ -116,12 +128,15 @@ window.wtp1Mp4 = (() => {
     for (const { n, shift } of shifts) {
       for (let i = 0; i < n && s < count; ++i, ++s) out[s].shift = shift;
     }
+    let kept = 0;
     for (const x of out) {
-      if (x.decode === undefined || x.at + x.size > b.length) throw new Unusable('a sample past the end');
+      if (x.decode === undefined) throw new Unusable('a sample without a time');
+      if (x.at + x.size > b.length) break;  // cut off here: the samples before it are kept
       x.time = (x.decode + (x.shift ?? 0) - mediaStart) / timescale;
       x.data = b.subarray(x.at, x.at + x.size);
+      ++kept;
     }
-    return { frames: out, duration: decodeTime / timescale };
+    return { frames: out.slice(0, kept), duration: decodeTime / timescale, cut: kept < count };
   }
 
   // Where the presentation starts in the media's time: the first edit that is not empty.
@@ -142,40 +157,74 @@ window.wtp1Mp4 = (() => {
     return 0;
   }
 
-  function avcCodec(b, avcC) {
-    const hex = (v) => v.toString(16).padStart(2, '0');
-    return 'avc1.' + hex(b[avcC.start + 1]) + hex(b[avcC.start + 2]) + hex(b[avcC.start + 3]);
+  const hex = (v) => v.toString(16).padStart(2, '0');
+  const two = (v) => String(v).padStart(2, '0');
+
+  // The codec string WebCodecs asks for, from the sample entry's configuration box, and the
+  // box as the decoder's description where the codec takes one: { codec, description } or null.
+  const CODECS = {
+    avc1: 'avcC', avc3: 'avcC', hvc1: 'hvcC', hev1: 'hvcC', vp09: 'vpcC', av01: 'av1C',
+  };
+  function codecOf(b, entryType, box) {
+    const at = box.start;
+    switch (box.type) {
+      case 'avcC':
+        return { codec: entryType + '.' + hex(b[at + 1]) + hex(b[at + 2]) + hex(b[at + 3]),
+          description: b.slice(at, box.end) };
+      case 'hvcC': {
+        const spaces = ['', 'A', 'B', 'C'];
+        const profile = b[at + 1];
+        let flags = 0;  // the compatibility flags, bit-reversed
+        const compatible = u32(b, at + 2);
+        for (let i = 0; i < 32; ++i) flags = flags * 2 + ((compatible >>> i) & 1);
+        const constraints = Array.from(b.subarray(at + 6, at + 12));
+        while (constraints.length > 1 && constraints[constraints.length - 1] === 0) constraints.pop();
+        return { codec: [entryType, spaces[profile >> 6] + (profile & 0x1f), flags.toString(16),
+          (profile & 0x20 ? 'H' : 'L') + b[at + 12], ...constraints.map((x) => x.toString(16))].join('.'),
+        description: b.slice(at, box.end) };
+      }
+      case 'vpcC':  // a full box: version and flags first
+        return { codec: 'vp09.' + two(b[at + 4]) + '.' + two(b[at + 5]) + '.' + two(b[at + 6] >> 4),
+          bt709: b[at + 9] === 1 };
+      case 'av1C': {
+        const depth = b[at + 2] & 0x40 ? (b[at + 2] & 0x20 ? 12 : 10) : 8;
+        return { codec: 'av01.' + (b[at + 1] >> 5) + '.' + two(b[at + 1] & 0x1f) +
+          (b[at + 2] & 0x80 ? 'H' : 'M') + '.' + two(depth) };
+      }
+      default:
+        return null;
+    }
   }
 
-  // { codec, description, width, height, duration, frames: [{ time, key, data }] } or null;
-  // frames in decoding order.
+  // { codec, description, width, height, clockwise, duration, cut, frames: [{ time, key,
+  // data }] } or null; frames in decoding order.
   return function read(bytes) {
     try {
-      const top = [...boxes(bytes, 0, bytes.length)];
+      const top = [...boxes(bytes, 0, bytes.length, true)];
       if (!top.some((x) => x.type === 'ftyp')) return null;
       const moov = top.find((x) => x.type === 'moov');
-      if (!moov) return null;
+      if (!moov || moov.cut) return null;
       const trak = videoTrack(bytes, moov);
-      if (!upright(bytes, trak)) return null;
+      const clockwise = clockwiseOf(bytes, trak);
+      if (clockwise === null) return null;
       const mdhd = find(bytes, trak.start, trak.end, ['mdia', 'mdhd']);
       const timescale = bytes[mdhd.start] === 1 ? u32(bytes, mdhd.start + 20) : u32(bytes, mdhd.start + 12);
       const stbl = find(bytes, trak.start, trak.end, ['mdia', 'minf', 'stbl']);
       const stsd = find(bytes, stbl.start, stbl.end, ['stsd']);
       const entry = [...boxes(bytes, stsd.start + 8, stsd.end)][0];
-      if (!entry || (entry.type !== 'avc1' && entry.type !== 'avc3')) return null;
+      if (!entry || !CODECS[entry.type]) return null;
       const width = (bytes[entry.start + 24] << 8) | bytes[entry.start + 25];
       const height = (bytes[entry.start + 26] << 8) | bytes[entry.start + 27];
-      let avcC = null;
+      let config = null;
       let stretched = false;
       for (const x of boxes(bytes, entry.start + 78, entry.end)) {
-        if (x.type === 'avcC') avcC = x;
+        if (x.type === CODECS[entry.type]) config = codecOf(bytes, entry.type, x);
         if (x.type === 'pasp' && u32(bytes, x.start) !== u32(bytes, x.start + 4)) stretched = true;
       }
-      if (!avcC || stretched || !timescale) return null;
-      const { frames, duration } = samples(bytes, stbl, timescale, mediaStartOf(bytes, trak));
+      if (!config || stretched || !timescale) return null;
+      const { frames, duration, cut } = samples(bytes, stbl, timescale, mediaStartOf(bytes, trak));
       if (frames.length === 0 || !frames[0].key) return null;
-      return { codec: avcCodec(bytes, avcC), description: bytes.slice(avcC.start, avcC.end), width,
-        height, duration, frames, bt709: false };
+      return { bt709: false, ...config, width, height, clockwise, duration, cut, frames };
     } catch (e) {
       if (e instanceof Unusable || e instanceof RangeError || e instanceof TypeError) return null;
       throw e;

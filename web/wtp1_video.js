@@ -136,8 +136,8 @@
   }
 
   // The part of each picture the fitting keeps; the importer scales it the rest of the way.
-  // The browser shrinks it to at most twice the size on the screen first: its own scaling
-  // keeps detail as aliasing, and larger pictures are slow to hand over.
+  // Through the canvas, the browser shrinks it to at most twice the size on the screen first:
+  // its own scaling keeps detail as aliasing, and larger pictures are slow to hand over.
   function cropper(plan) {
     const [cropLeft, cropTop, cropWidth, cropHeight, scaledWidth, scaledHeight] = plan;
     const width = Math.min(cropWidth, 2 * scaledWidth);
@@ -163,8 +163,9 @@
       }
     };
     return async (source, hd) => {
-      if (width === cropWidth && typeof VideoFrame === 'function') {
-        const decoded = source instanceof VideoFrame;
+      const decoded = typeof VideoFrame === 'function' && source instanceof VideoFrame;
+      // A decoder's frame is whole at any size: the importer scales it as wtpfli does.
+      if (decoded || (width === cropWidth && typeof VideoFrame === 'function')) {
         const frame = decoded ? source : frameOf(source);
         try {
           const planes = frame && planesOf(frame, plan, hd);
@@ -179,9 +180,11 @@
     };
   }
 
-  async function begin(width, height, seconds) {
+  // `clockwise`: the turn the file asks for, where the browser hands the pictures over unturned.
+  async function begin(width, height, seconds, clockwise = 0) {
     if (!width || !height) throw new ImportError('the browser cannot decode this video');
-    const answer = await ask('begin', { width, height, pad: fitChoice.value === 'pad', seconds });
+    const answer = await ask('begin', { width, height, clockwise, pad: fitChoice.value === 'pad',
+      seconds });
     if (answer.failed) throw new ImportError('it cannot be imported: ' + answer.failed);
     return cropper(answer.plan);
   }
@@ -201,6 +204,7 @@
   async function fromVideoElement(file, seconds) {
     const video = preview;
     const current = job;
+    current.decodedBy = 'video';
     video.src = current.url = URL.createObjectURL(file);
     await waitFor(video, 'loadedmetadata', 'error', NO_FRAME_MS);
     current.note(video.duration, seconds);
@@ -270,9 +274,9 @@
     await current.pending;
   }
 
-  // A WebM (VP8, VP9) or MP4/MOV (H.264) file that the page reads itself (wtp1_webm.js,
-  // wtp1_mp4.js), decoded by WebCodecs as fast as the importer takes the pictures: false where
-  // the <video> element has to do it.
+  // A WebM (VP8, VP9) or MP4/MOV (H.264, HEVC, VP9, AV1) file that the page reads itself
+  // (wtp1_webm.js, wtp1_mp4.js), decoded by WebCodecs as fast as the importer takes the
+  // pictures: false where the <video> element has to do it.
   const MAX_DEMUXED_BYTES = 512 * 1024 * 1024;
   async function fromVideoDecoder(file, seconds) {
     if (typeof VideoDecoder !== 'function' || file.size > MAX_DEMUXED_BYTES) return false;
@@ -292,14 +296,20 @@
       return false;
     }
     const current = job;
+    current.decodedBy = 'VideoDecoder ' + track.codec;
     current.note(track.duration, seconds);
-    const take = await begin(track.width, track.height, seconds);
+    current.damaged = Boolean(track.cut);
+    const take = await begin(track.width, track.height, seconds, track.clockwise ?? 0);
     let queued = 0;
     let more = true;
-    let failure = null;
+    let failure = null;  // the importer's: the end
     let last = null;  // the frame decoded last, held until the next one says how long it shows
     const handOver = (frame) => {
       const time = frame.timestamp / 1e6;
+      if (last && time <= last.time) {
+        frame.close();  // shown already, before a damaged part
+        return;
+      }
       if (last) {
         const { picture, time: from } = last;
         ++queued;
@@ -310,23 +320,37 @@
       last = { picture: take(frame, track.bt709), time };
       last.picture.finally(() => frame.close());
     };
-    const decoder = new VideoDecoder({ output: handOver, error: (e) => { failure = failure ?? e; } });
-    decoder.configure(config);
+    const going = () => more && !failure && job === current;
     const sleep = () => new Promise((resolve) => setTimeout(resolve, 4));
-    try {
-      for (const f of track.frames) {
-        while (more && !failure && job === current && (queued > QUEUE_PAUSE || decoder.decodeQueueSize > 8)) await sleep();
-        if (!more || failure || job !== current) break;
-        decoder.decode(new EncodedVideoChunk({ type: f.key ? 'key' : 'delta',
-          timestamp: Math.round(f.time * 1e6), data: f.data }));
+    // As wtpfli import does, a damaged part is left out and the decoding goes on: here, as the
+    // browser's decoder stops at the first damage, with a new one from the next key frame
+    // after the pictures it gave.
+    let start = 0;
+    while (start < track.frames.length && going()) {
+      let broken = false;
+      const decoder = new VideoDecoder({ output: handOver, error: () => { broken = true; } });
+      try {
+        decoder.configure(config);
+        for (let i = start; i < track.frames.length; ++i) {
+          while (going() && !broken && (queued > QUEUE_PAUSE || decoder.decodeQueueSize > 8)) await sleep();
+          if (!going() || broken) break;
+          const f = track.frames[i];
+          decoder.decode(new EncodedVideoChunk({ type: f.key ? 'key' : 'delta',
+            timestamp: Math.round(f.time * 1e6), data: f.data }));
+        }
+        if (going() && !broken) await decoder.flush();
+      } catch (e) {
+        broken = true;
+      } finally {
+        if (decoder.state !== 'closed') decoder.close();
       }
-      if (more && !failure && job === current) await decoder.flush();
-    } catch (e) {
-      failure = failure ?? e;
-    } finally {
-      if (decoder.state !== 'closed') decoder.close();
+      if (!broken) break;
+      current.damaged = true;
+      const after = last?.time ?? -Infinity;
+      const next = track.frames.findIndex((f, i) => i > start && f.key && f.time > after);
+      start = next < 0 ? track.frames.length : next;
     }
-    if (last && more && !failure) {
+    if (last && going()) {
       const spacing = track.frames.length > 1 ? track.duration / track.frames.length : 1 / 30;
       const { picture, time } = last;
       current.pending = current.pending.then(() => hand(picture, time, spacing))
@@ -334,8 +358,8 @@
     }
     await current.pending;
     if (failure) {
-      throw failure instanceof ImportError ? failure : new ImportError('the browser could not ' +
-        'decode all of it (' + (failure.message || failure) + ')');
+      throw failure instanceof ImportError ? failure : new ImportError('it cannot be imported (' +
+        (failure.message || failure) + ')');
     }
     return true;
   }
@@ -381,6 +405,9 @@
       throw new ImportError(answer.failed === 'no video frames'
         ? 'the browser gave no pictures of it' : 'it cannot be imported: ' + answer.failed);
     }
+    if (job) job.memory = answer.memory;
+    // A module's memory only grows: the next video gets a new one, and the game this back.
+    dropWorker('done');
     return answer.file;
   }
 
@@ -401,6 +428,8 @@
 
   function finishJob(message, error) {
     const skipped = job?.skipped ?? 0;
+    const decodedBy = job?.decodedBy;
+    const memory = job?.memory;
     if (job?.url) URL.revokeObjectURL(job.url);
     preview.removeAttribute('src');
     preview.load();
@@ -411,7 +440,7 @@
     left.textContent = '';
     startButton.hidden = true;
     cancelButton.textContent = 'Close';
-    page.lastVideo = { message, error, skipped };
+    page.lastVideo = { message, error, skipped, decodedBy, memory };
   }
 
   async function run(file) {
@@ -421,7 +450,8 @@
       damaged: false, notes: [], skipped: 0,
       note(duration, seconds) {
         if (!Number.isFinite(duration) || duration <= 0) return;
-        this.wanted = Math.ceil(Math.min(duration, seconds) * TICKS_PER_SECOND - 1e-9);
+        this.span = Math.min(duration, seconds);
+        this.wanted = Math.ceil(this.span * TICKS_PER_SECOND - 1e-9);
         if (duration > seconds + 0.5) {
           this.notes.push('kept the first ' + seconds + ' s of its ' + secondsText(duration));
         }
@@ -438,7 +468,15 @@
       const bytes = await importVideo(file);
       if (job !== mine) return;
       const name = await store(file, bytes);
-      if (mine.damaged) mine.notes.push('the file is damaged: only the part before the damage is kept');
+      // As wtpfli import says it.
+      const got = mine.ticks / TICKS_PER_SECOND;
+      const wanted = mine.span ?? 0;
+      const shown = (s) => Number(s.toPrecision(3)) + ' s';
+      if (mine.damaged || (wanted > 0 && got < wanted - 1)) {
+        mine.notes.push(got < wanted - 1 ? 'only ' + shown(got) + ' of the ' +
+          shown(wanted) + ' could be read: the file is damaged or cut off'
+          : 'the file is damaged: what could not be decoded was left out');
+      }
       const took = (performance.now() - mine.started) / 1000;
       finishJob('On D: ' + name + ', made in ' + secondsText(took) +
         (mine.notes.length ? ' (' + mine.notes.join('; ') + ')' : '') +

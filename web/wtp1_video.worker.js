@@ -20,9 +20,9 @@ const answers = {
   load() {
     return {};
   },
-  begin(m, { width, height, pad, seconds }) {
+  begin(m, { width, height, clockwise = 0, pad, seconds }) {
     end(m);
-    handle = m._wtp1_import_begin(width, height, pad ? 1 : 0, seconds);
+    handle = m._wtp1_import_begin(width, height, clockwise, pad ? 1 : 0, seconds);
     const failed = failure(m);
     if (failed) return { failed };
     return { plan: [0, 1, 2, 3, 4, 5].map((i) => m._wtp1_import_plan(handle, i)) };
@@ -43,8 +43,10 @@ const answers = {
     if (size < 0) return { failed: failure(m) };
     const at = m._wtp1_import_file(handle);
     const file = m.HEAPU8.slice(at, at + size).buffer;
+    // What the import took: the most its waiting pictures held, and the module's whole memory.
+    const memory = { pictures: m._wtp1_import_picture_bytes(handle), module: m.HEAPU8.length };
     end(m);
-    return { file, transfer: [file] };
+    return { file, memory, transfer: [file] };
   },
   cancel(m) {
     end(m);

@@ -1,16 +1,19 @@
 // The parts of wtpfli import that need no video: fitting the picture to the 4:3 screen, the
 // ticks a frame is shown at, the game's drawing colour and the palette around it, scene cuts,
-// and the remapping that keeps still pixels as they were.
+// the remapping that keeps still pixels as they were, and the page's coded store of a scene's
+// pictures.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "media/fli_decoder.hpp"
+#include "wtpfli/compact_pictures.hpp"
 #include "wtpfli/import_geometry.hpp"
 #include "wtpfli/import_palette.hpp"
 #include "wtpfli/import_remap.hpp"
@@ -366,6 +369,52 @@ TEST(ImportRemap, EveryColourFindsItsNearestAllowedEntry) {
         Case{255, 255, 255, 5}, Case{120, 130, 128, 5}, Case{60, 0, 0, 0}}) {
     EXPECT_EQ(nearest.of(c.r, c.g, c.b), c.want) << c.r << "," << c.g << "," << c.b;
   }
+}
+
+// Every picture comes back as it went in, whatever its content: the store must lose nothing.
+TEST(ImportCompactPictures, GivesBackEveryPictureExactly) {
+  constexpr int kW = 320;
+  constexpr int kH = 200;
+  std::mt19937 random(7);
+  const auto picture = [&](int kind) {
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(kW) * kH * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i) {
+      const auto x = static_cast<int>((i / 3) % kW);
+      const auto y = static_cast<int>((i / 3) / kW);
+      const auto noise = static_cast<int>(random() % 7) - 3;
+      switch (kind) {
+        case 0:
+          rgb[i] = 0;
+          break;  // black bars
+        case 1:
+          rgb[i] = static_cast<std::uint8_t>(random());
+          break;  // pure noise
+        case 2:
+          rgb[i] = static_cast<std::uint8_t>(x + y * (i % 3) + noise);
+          break;  // camera-like
+        default:
+          rgb[i] = (x / 8 + y / 8) % 2 != 0 ? 255 : 0;
+          break;  // hard edges
+      }
+    }
+    return rgb;
+  };
+  CompactPictures store(kW, kH);
+  std::vector<std::vector<std::uint8_t>> given;
+  for (int kind = 0; kind < 4; ++kind) {
+    given.push_back(picture(kind));
+    store.append(given.back());
+  }
+  std::vector<std::uint8_t> back(given[0].size());
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    store.read(i, back);
+    EXPECT_EQ(back, given[i]) << "picture " << i;
+  }
+  EXPECT_LT(store.bytesHeld(), given.size() * given[0].size() * 2 / 3);
+  store.clear();
+  EXPECT_EQ(store.size(), 0U);
+  EXPECT_EQ(store.bytesHeld(), 0U);
+  EXPECT_THROW(store.append(std::vector<std::uint8_t>(10)), std::runtime_error);
 }
 
 TEST(ImportProgress, TheBarShowsFramesDoneOfHowManyOnlyWhereItIsShown) {

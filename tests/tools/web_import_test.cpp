@@ -103,7 +103,21 @@ TEST(WebImport, PicturesAtTheirTimesBecomeAFrameATick) {
   EXPECT_EQ(import.finish(), file);
 }
 
+// As phones film: coded sideways, turned a quarter clockwise for display. The fit crops the
+// coded height, which becomes the shown width.
+TEST(WebImport, PlansATurnedPictureAsShown) {
+  WebImport import({360, 640, Fit::crop, 1.0, 90});
+  const FitPlan& plan = import.plan();
+  EXPECT_EQ(plan.cropWidth, 360);
+  EXPECT_EQ(plan.cropHeight, 480);
+  EXPECT_EQ(plan.cropTop, 80);
+  EXPECT_EQ(plan.scaledWidth, 200);
+  EXPECT_EQ(plan.scaledHeight, 320);
+  EXPECT_TRUE(import.addRgba(solid(360, 480, 90), 360, 480, 0, 0.1));
+}
+
 TEST(WebImport, RefusesWhatItCannotTake) {
+  EXPECT_THROW(WebImport({640, 360, Fit::crop, 60, 45}), std::invalid_argument);
   EXPECT_THROW(WebImport({9000, 100, Fit::crop, 60}), std::invalid_argument);
   EXPECT_THROW(WebImport({0, 100, Fit::pad, 60}), std::invalid_argument);
   WebImport import({320, 240, Fit::pad, 60});

@@ -50,8 +50,8 @@ async function importThroughPage(page, clip, { fit = 'crop', tap = null } = {}) 
     ...wtp1.lastVideo, longestGap: frameGaps.longest,
     user: Module.FS.readdir('/user').filter((n) => !n.startsWith('.')),
   }));
-  console.log(`the page: ${result.message} (${seconds.toFixed(1)} s, ${path.basename(clip)}; ` +
-    `frames the browser skipped: ${result.skipped ?? 0})`);
+  console.log(`the page: ${result.message} (${seconds.toFixed(1)} s, ${path.basename(clip)}, ` +
+    `decoded by ${result.decodedBy}; frames the browser skipped: ${result.skipped ?? 0})`);
   return { ...result, seconds };
 }
 
@@ -112,22 +112,49 @@ const SELECT_AND_PLAY = 'wait 200\nkey B\nwait 30\nsnap select\nkey P\nwait 3\nk
   'key Enter\nwait 30\nsnap setup\nkey Enter\nwait 3\nkey Enter\nwait 3\nkey Down\nwait 3\n' +
   'key Down\nwait 3\nkey Down\nwait 3\nkey Enter\nwait 10\nsnap play\nwait 20\nsnap play2\n';
 
-// A 16:9 zoom into the Mandelbrot set, 4 s: as VP9 WebM (which the page reads and decodes
-// through WebCodecs) and as H.264 MP4 (which a <video> element plays). Each is picked, imported,
-// stored, and as close to its source as the native import of the same clip; the first one is
-// listed and played from IndexedDB frame for frame as the native game plays the same file.
+// A 16:9 zoom into the Mandelbrot set, 4 s: as VP9 WebM and H.264 MP4, which the page reads
+// and decodes through WebCodecs, and as HEVC, VP9 and AV1 in MP4, which it decodes so where
+// the browser has the codec (else a <video> element plays them, or the page says it cannot).
+// Each is picked, imported, stored, and as close to its source as the native import of the
+// same clip; the first one is listed and played from IndexedDB frame for frame as the native
+// game plays the same file.
 const CLIPS = [
   { name: 'zoom.webm', stored: 'ZOOM.FLI', codec: ['-c:v', 'libvpx-vp9', '-b:v', '1500k', '-g', '30'] },
   { name: 'zoom2.mp4', stored: 'ZOOM2.FLI', codec: ['-c:v', 'libx264', '-crf', '20', '-g', '30'] },
+  { name: 'hevc.mp4', stored: 'HEVC.FLI', optional: 'hvc1.1.6.L90.90',
+    codec: ['-c:v', 'libx265', '-crf', '20', '-g', '30', '-tag:v', 'hvc1', '-x265-params', 'log-level=error'] },
+  { name: 'vp9.mp4', stored: 'VP9.FLI', optional: 'vp09.00.30.08',
+    codec: ['-c:v', 'libvpx-vp9', '-b:v', '1500k', '-g', '30', '-deadline', 'realtime', '-cpu-used', '8'] },
+  { name: 'av1.mp4', stored: 'AV1.FLI', optional: 'av01.0.04M.08',
+    codec: ['-c:v', 'libaom-av1', '-crf', '30', '-g', '30', '-cpu-used', '8', '-row-mt', '1'] },
 ];
 
-async function importAndCompare(t, page, c) {
+// Where ffmpeg cannot make a clip or the browser decodes it neither way, that codec is
+// skipped with a message; the others go on. { why } to skip, else { decoder }: WebCodecs has it.
+async function support(t, page, c) {
+  try {
+    makeClip(t, c.name, 'mandelbrot=s=640x360:rate=30', 4, c.codec);
+  } catch (e) {
+    return { why: `ffmpeg cannot make it (${String(e.stderr ?? e.message).trim().split('\n')[0]})` };
+  }
+  const has = await page.evaluate(async (codec) => ({
+    decoder: typeof VideoDecoder === 'function' && (await VideoDecoder.isConfigSupported({ codec,
+      codedWidth: 640, codedHeight: 360 })).supported,
+    video: document.createElement('video').canPlayType(`video/mp4; codecs="${codec}"`),
+  }), c.optional);
+  console.log(`${c.name}: VideoDecoder ${has.decoder ? 'decodes' : 'does not decode'} ` +
+    `${c.optional}; <video> says "${has.video}"`);
+  return has.decoder || has.video ? has : { why: 'this chromium decodes it neither way' };
+}
+
+async function importAndCompare(t, page, c, { decoder = true } = {}) {
   t.step(`picking ${c.name}`);
   const seconds = 4;
   const clip = makeClip(t, c.name, 'mandelbrot=s=640x360:rate=30', seconds, c.codec);
   await (await page.$('#video-pick')).uploadFile(clip);
   const result = await importThroughPage(page, clip);
   assert.ok(!result.error, result.message);
+  if (decoder) assert.match(result.decodedBy, /^VideoDecoder/, 'not decoded by WebCodecs');
   assert.ok(result.user.includes(c.stored), `${c.stored} is not on D: (${result.user})`);
   assert.match(result.message, new RegExp(`On D: ${c.stored}`));
   console.log(`the longest wait between two of the page's frames meanwhile: ` +
@@ -156,12 +183,63 @@ async function importAndCompare(t, page, c) {
   return fli;
 }
 
+// Where the importer falls behind (here its worker made slow), the <video> element the page
+// plays a clip in waits for it instead of going on and leaving frames out: the clip (stretched
+// by its header, so no WebCodecs) keeps as many frames as the native import makes of it.
+async function fallingBehind(t, page) {
+  t.step('the importer falling behind a <video>');
+  const clip = makeClip(t, 'stretched.mp4', 'testsrc2=s=480x360:rate=30', 4,
+    ['-c:v', 'libx264', '-vf', 'setsar=4/3']);
+  await page.evaluate(() => {
+    window.videoPauses = 0;
+    document.getElementById('video-preview').addEventListener('pause', () => { ++window.videoPauses; });
+  });
+  await (await page.$('#video-pick')).uploadFile(clip);
+  // The importer's worker comes with the panel; only it is slowed, 80 ms more a picture, as a
+  // slow phone would be, while the page plays on.
+  const deadline = Date.now() + 10000;
+  let slowed = false;
+  while (!slowed && Date.now() < deadline) {
+    const [worker] = page.workers();
+    slowed = Boolean(worker) && await worker.evaluate(() => {
+      if (typeof onmessage !== 'function') return false;
+      const answer = onmessage;
+      onmessage = (e) => {
+        const until = performance.now() + 80;
+        while (performance.now() < until) { /* a slower machine */ }
+        return answer(e);
+      };
+      return true;
+    });
+    if (!slowed) await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  assert.ok(slowed, 'no importer worker to slow');
+  const result = await importThroughPage(page, clip);
+  assert.ok(!result.error, result.message);
+  assert.equal(result.decodedBy, 'video');
+  // One pause is the end of the clip's own.
+  const pauses = await page.evaluate(() => window.videoPauses);
+  console.log(`the video paused ${pauses} times for the importer`);
+  assert.ok(pauses > 1, 'the video never waited for the importer');
+  const fli = path.join(t.work, 'STRETCHE.FLI');
+  fs.writeFileSync(fli, await readFromPage(page, 'STRETCHE.FLI'));
+  const native = path.join(t.work, 'native-STRETCHE.FLI');
+  execFileSync(path.join(t.nativeDir, 'tools/wtpfli'), ['import', '--quiet', clip, native]);
+  const ours = framesOf(t, fli).length;
+  const theirs = framesOf(t, native).length;
+  assert.ok(Math.abs(ours - theirs) <= 2, `the page made ${ours} frames, the native import ${theirs}`);
+}
+
 export async function videoImport(t, browser, server) {
   if (!haveFfmpeg()) t.skip('no ffmpeg to make the clips');
   const page = await t.openPage(browser, t.pageUrl(server));
   await page.waitForFunction(() => wtp1.running, { timeout: 20000 });
   const made = [];
-  for (const c of CLIPS) made.push(await importAndCompare(t, page, c));
+  for (const c of CLIPS) {
+    const has = c.optional ? await support(t, page, c) : { decoder: true };
+    if (has.why) console.log(`SKIPPED ${c.name}: ${has.why}`);
+    else made.push(await importAndCompare(t, page, c, has));
+  }
   await page.close();
 
   t.step('the game lists and plays them, from IndexedDB');
@@ -172,6 +250,11 @@ export async function videoImport(t, browser, server) {
   const run = await t.runInPage(browser, server, script);
   t.assertSameCaptures(path.join(nativeRun, 'caps'), run.snaps, ['select', 'setup', 'play', 'play2']);
   await run.page.close();
+
+  const slowed = await t.openPage(browser, t.pageUrl(server));
+  await slowed.waitForFunction(() => wtp1.running, { timeout: 20000 });
+  await fallingBehind(t, slowed);
+  await slowed.close();
 }
 
 // Drops files onto the picture, as a file manager's drag does: [{ name, type, bytes }].
@@ -199,6 +282,43 @@ const REFUSED = [
   }, message: /cut\.webm: the browser cannot decode this video\. Nothing was stored\./ },
 ];
 
+// Damaged files of which wtpfli import keeps what it can read: cut off in its media data, or
+// garbled in the middle (the page goes on from the next key frame). The page keeps as much (as
+// many frames, give or take a second's worth) and says the file is damaged.
+const DAMAGED = [
+  { name: 'cut.mp4', stored: 'CUT.FLI', damage: (whole) => whole.subarray(0, Math.floor(whole.length * 0.6)),
+    message: /only [0-9.]+ s of the 4 s could be read: the file is damaged or cut off/ },
+  { name: 'garbled.mp4', stored: 'GARBLED.FLI', damage: (whole) => {
+    const bytes = Buffer.from(whole);
+    for (let i = Math.floor(bytes.length / 2); i < bytes.length / 2 + 600; ++i) bytes[i] ^= 0x5a;
+    return bytes;
+  }, message: /the file is damaged: what could not be decoded was left out/ },
+];
+
+async function importDamaged(t, page, c) {
+  t.step(`picking ${c.name}`);
+  const whole = makeClip(t, 'whole-' + c.name, 'testsrc2=s=320x240:rate=25', 4,
+    ['-c:v', 'libx264', '-g', '25', '-movflags', '+faststart']);
+  const file = path.join(t.work, c.name);
+  fs.writeFileSync(file, c.damage(fs.readFileSync(whole)));
+  await (await page.$('#video-pick')).uploadFile(file);
+  const result = await importThroughPage(page, file);
+  assert.ok(!result.error, result.message);
+  assert.match(result.message, c.message);
+  assert.deepEqual(result.user, [c.stored]);
+  const fli = path.join(t.work, c.stored);
+  fs.writeFileSync(fli, await readFromPage(page, c.stored));
+  await page.evaluate(() => wtp1.removeFiles());
+  const native = path.join(t.work, 'native-' + c.stored);
+  execFileSync(path.join(t.nativeDir, 'tools/wtpfli'), ['import', '--quiet', file, native],
+    { stdio: 'ignore' });
+  const ours = framesOf(t, fli).length;
+  const theirs = framesOf(t, native).length;
+  console.log(`${c.name}: the page kept ${ours} frames, the native import ${theirs}`);
+  assert.ok(Math.abs(ours - theirs) <= TICKS_PER_SECOND, 'the page kept much more or less than wtpfli import');
+  await page.click('#video-cancel');
+}
+
 export async function videoRefused(t, browser, server) {
   if (!haveFfmpeg()) t.skip('no ffmpeg to make the clips');
   const page = await t.openPage(browser, t.pageUrl(server));
@@ -222,6 +342,7 @@ export async function videoRefused(t, browser, server) {
     assert.deepEqual(result.user, [], `${c.name}: something was put on D:`);
     await page.click('#video-cancel');
   }
+  for (const c of DAMAGED) await importDamaged(t, page, c);
 
   t.step('cancelling an import');
   const long = makeClip(t, 'long.webm', 'testsrc2=s=320x240:rate=25', 20, ['-c:v', 'libvpx-vp9',
@@ -252,11 +373,13 @@ export async function videoRefused(t, browser, server) {
 
 // On a phone: the button tapped opens the file picker, the choice of fit and the start by
 // touch, the panel within the screen. The clip is upright as phones film it, coded sideways
-// with a turn in its header, which the <video> element applies; the file lands on D: and
-// shows what the native import of the same clip shows.
+// with a turn in its header, which the page applies itself as the native import does; the file
+// lands on D: and is as close to the source as the native import of the same clip.
 export async function videoOnPhone(t, browser, server) {
   if (!haveFfmpeg()) t.skip('no ffmpeg to make the clip');
-  const sideways = makeClip(t, 'sideways.mp4', 'testsrc2=s=640x480:rate=30', 2, ['-c:v', 'libx264']);
+  const seconds = 4;
+  const sideways = makeClip(t, 'sideways.mp4', 'mandelbrot=s=640x480:rate=30', seconds,
+    ['-c:v', 'libx264', '-crf', '20', '-g', '30']);
   const clip = path.join(t.work, 'phone clip.mp4');
   execFileSync('ffmpeg', ['-v', 'error', '-y', '-i', sideways, '-c', 'copy', '-metadata:s:v',
     'rotate=90', clip]);
@@ -283,13 +406,22 @@ export async function videoOnPhone(t, browser, server) {
     t.skip('this chromium plays no H.264');
   }
   assert.ok(!result.error, result.message);
+  assert.match(result.decodedBy, /^VideoDecoder/, 'the turned clip was not decoded by WebCodecs');
+  console.log(`import speed: ${(seconds / result.seconds).toFixed(2)} times the clip's own pace`);
   assert.deepEqual(result.user, ['PHONECLI.FLI'], 'the files on D:');
   const fli = path.join(t.work, 'PHONECLI.FLI');
   fs.writeFileSync(fli, await readFromPage(page, 'PHONECLI.FLI'));
   await page.close();
   const native = path.join(t.work, 'native-PHONECLI.FLI');
   execFileSync(path.join(t.nativeDir, 'tools/wtpfli'), ['import', '--quiet', '--fit', 'pad', clip, native]);
-  const apart = psnr(framesOf(t, fli), framesOf(t, native));
-  console.log(`the page's file against the native import's: ${apart.toFixed(2)} dB PSNR`);
-  assert.ok(apart > 24, 'the page\'s picture is not the native import\'s (turned another way?)');
+  const pageFrames = framesOf(t, fli);
+  const nativeFrames = framesOf(t, native);
+  // ffmpeg turns the picture upright as it decodes: 480x640, padded to 180x200 in the middle.
+  const reference = sourceAtTicks(clip, 'scale=180:200:flags=bicubic,pad=320:200:70:0', 30,
+    Math.min(pageFrames.length, nativeFrames.length));
+  const ours = psnr(pageFrames, reference);
+  const theirs = psnr(nativeFrames, reference);
+  console.log(`PSNR against the source, turned: the page ${ours.toFixed(2)} dB, the native ` +
+    `import ${theirs.toFixed(2)} dB`);
+  assert.ok(ours >= theirs - 0.3, 'the page\'s FLI of the turned clip is more than 0.3 dB below the native import');
 }

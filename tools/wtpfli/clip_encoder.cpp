@@ -4,10 +4,14 @@ namespace wtp1::fli {
 
 ClipEncoder::ClipEncoder(const RemapSettings& remap,
                          const std::vector<std::filesystem::path>& spillFolders, FliStream& out)
+    : ClipEncoder(remap, std::make_unique<SpillFile>(kPixelCount * 3, spillFolders), out) {}
+
+ClipEncoder::ClipEncoder(const RemapSettings& remap, std::unique_ptr<PictureStore> pictures,
+                         FliStream& out)
     : remap_(remap),
       out_(out),
       palette_(static_cast<int>(kPictureColours)),
-      pictures_(kPixelCount * 3, spillFolders) {}
+      pictures_(std::move(pictures)) {}
 
 void ClipEncoder::add(std::span<const std::uint8_t> rgb, int ticks) {
   const CoarseHistogram histogram = CoarseHistogram::of(rgb);
@@ -16,9 +20,9 @@ void ClipEncoder::add(std::span<const std::uint8_t> rgb, int ticks) {
     ++scenes_;
   }
   // Every other picture is enough for the scene's colours, at half the quantiser's time.
-  if (pictures_.size() % 2 == 0) palette_.add(rgb);
-  mean_.blend(histogram, static_cast<int>(pictures_.size()));
-  pictures_.append(rgb);
+  if (pictures_->size() % 2 == 0) palette_.add(rgb);
+  mean_.blend(histogram, static_cast<int>(pictures_->size()));
+  pictures_->append(rgb);
   ticks_.push_back(ticks);
 }
 
@@ -26,7 +30,7 @@ void ClipEncoder::finish() {
   flushScene();
 }
 
-// The pictures wait in the spill file: a long scene of them would take hundreds of megabytes.
+// The pictures wait in the store: a long scene of them would take hundreds of megabytes.
 void ClipEncoder::flushScene() {
   if (ticks_.empty()) return;
   std::uint8_t markIndex = 0;
@@ -35,11 +39,11 @@ void ClipEncoder::flushScene() {
   StableRemapper remapper(frame.palette, markIndex, remap_);
   std::vector<std::uint8_t> rgb(kPixelCount * 3);
   for (std::size_t i = 0; i < ticks_.size(); ++i) {
-    pictures_.read(i, rgb);
+    pictures_->read(i, rgb);
     frame.pixels = remapper.remap(rgb);
     out_.add(frame, ticks_[i]);
   }
-  pictures_.clear();
+  pictures_->clear();
   ticks_.clear();
   mean_ = {};
 }

@@ -8,23 +8,25 @@
 #include <span>
 #include <vector>
 
+#include "wtpfli/picture_store.hpp"
+
 namespace wtp1::fli {
 
-class SpillFile {
+class SpillFile final : public PictureStore {
  public:
   // In the first of `folders` that takes one. Throws std::runtime_error where none does.
   SpillFile(std::size_t recordBytes, const std::vector<std::filesystem::path>& folders);
-  ~SpillFile();
+  ~SpillFile() override;
   SpillFile(const SpillFile&) = delete;
   SpillFile& operator=(const SpillFile&) = delete;
 
   // Throws std::runtime_error when the disk is full or the record is not `recordBytes` long.
-  void append(std::span<const std::uint8_t> record);
+  void append(std::span<const std::uint8_t> record) override;
   // Record `index` (below size()) into `into`, which is `recordBytes` long.
-  void read(std::size_t index, std::span<std::uint8_t> into) const;
-  std::size_t size() const { return records_; }
+  void read(std::size_t index, std::span<std::uint8_t> into) const override;
+  std::size_t size() const override { return records_; }
   // Forgets every record and gives their space back.
-  void clear();
+  void clear() override;
 
  private:
   std::size_t recordBytes_;

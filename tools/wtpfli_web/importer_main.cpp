@@ -31,12 +31,14 @@ int failed(Handle& handle, const std::exception& e) {
 extern "C" {
 
 // A handle even when the import could not start: wtp1_import_error says why.
-EMSCRIPTEN_KEEPALIVE Handle* wtp1_import_begin(int width, int height, int pad, double seconds) {
+// `clockwise`: the turn the file asks for, which the browser has not applied.
+EMSCRIPTEN_KEEPALIVE Handle* wtp1_import_begin(int width, int height, int clockwise, int pad,
+                                               double seconds) {
   auto handle = std::make_unique<Handle>();
   try {
     const wtp1::fli::Fit fit = pad != 0 ? wtp1::fli::Fit::pad : wtp1::fli::Fit::crop;
-    handle->import =
-        std::make_unique<WebImport>(wtp1::fli::WebImportSettings{width, height, fit, seconds});
+    handle->import = std::make_unique<WebImport>(
+        wtp1::fli::WebImportSettings{width, height, fit, seconds, clockwise});
   } catch (const std::exception& e) {
     handle->failure = e.what();
   }
@@ -106,6 +108,10 @@ EMSCRIPTEN_KEEPALIVE int wtp1_import_add_yuv(Handle* handle, int width, int heig
   } catch (const std::exception& e) {
     return failed(*handle, e);
   }
+}
+
+EMSCRIPTEN_KEEPALIVE double wtp1_import_picture_bytes(const Handle* handle) {
+  return static_cast<double>(handle->import->mostPictureBytes());
 }
 
 EMSCRIPTEN_KEEPALIVE int wtp1_import_ticks_done(const Handle* handle) {

@@ -10,23 +10,37 @@ FitPlan checkedPlan(const WebImportSettings& settings) {
   if (settings.width > WebImport::kMaxSide || settings.height > WebImport::kMaxSide) {
     throw std::invalid_argument("pictures larger than 8192 pixels on a side");
   }
-  // The browser has turned the picture as the file asks already.
-  return planFit({settings.width, settings.height, 1, 1, 0}, settings.fit);
+  return planFit({settings.width, settings.height, 1, 1, settings.clockwise}, settings.fit);
 }
 
 }  // namespace
 
-// The scene's pictures wait in the module's memory file system: it has no other.
+// The scene's pictures wait in the module's memory, coded: it has no disk.
 WebImport::WebImport(const WebImportSettings& settings)
     : plan_(checkedPlan(settings)),
       maxTicks_(ticksIn(settings.seconds)),
       schedule_(0, maxTicks_),
       pacer_(schedule_),
-      stream_([this](std::span<const std::uint8_t> bytes) {
-        file_.insert(file_.end(), bytes.begin(), bytes.end());
-      }),
-      encoder_(RemapSettings{}, {"/tmp"}, stream_),
+      stream_([this](std::span<const std::uint8_t> bytes) { written(bytes); }),
+      encoder_(RemapSettings{}, pictureStore(), stream_),
       held_(kPixelCount * 3, 0) {}
+
+std::unique_ptr<PictureStore> WebImport::pictureStore() {
+  auto store = std::make_unique<CompactPictures>(kWidth, kHeight);
+  pictures_ = store.get();
+  return store;
+}
+
+void WebImport::written(std::span<const std::uint8_t> bytes) {
+  constexpr std::size_t kChunk = 1 << 20;
+  while (!bytes.empty()) {
+    if (chunks_.empty() || chunks_.back().size() == kChunk) chunks_.emplace_back().reserve(kChunk);
+    std::vector<std::uint8_t>& chunk = chunks_.back();
+    const std::size_t taken = std::min(bytes.size(), kChunk - chunk.size());
+    chunk.insert(chunk.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(taken));
+    bytes = bytes.subspan(taken);
+  }
+}
 
 bool WebImport::taken(double time, double duration) {
   if (finished_ || schedule_.complete()) return false;
@@ -80,8 +94,8 @@ bool WebImport::addYuv(const YuvPicture& picture, double time, double duration) 
 }
 
 void WebImport::place() {
-  placeTurned(scaledRgb_, plan_.scaledWidth, plan_.scaledHeight, 0, held_, plan_.destX,
-              plan_.destY);
+  placeTurned(scaledRgb_, plan_.scaledWidth, plan_.scaledHeight, plan_.clockwise, held_,
+              plan_.destX, plan_.destY);
 }
 
 const std::vector<std::uint8_t>& WebImport::finish() {
@@ -92,6 +106,17 @@ const std::vector<std::uint8_t>& WebImport::finish() {
   encoder_.finish();
   if (stream_.frameCount() == 0) throw std::runtime_error("no video frames");
   const std::vector<std::uint8_t> header = stream_.finish();
+  // One copy of the exact size at the end: a vector grown byte by byte would hold up to twice
+  // the file, and the old and the new buffer at once while it grows.
+  std::size_t size = 0;
+  for (const auto& chunk : chunks_) size += chunk.size();
+  file_.reserve(size);
+  for (auto& chunk : chunks_) {
+    file_.insert(file_.end(), chunk.begin(), chunk.end());
+    std::vector<std::uint8_t>().swap(chunk);
+  }
+  chunks_.clear();
+  if (file_.size() < header.size()) throw std::runtime_error("no video frames");
   std::copy(header.begin(), header.end(), file_.begin());
   return file_;
 }

@@ -3,12 +3,14 @@
 // through the same fitting, ticks, scenes, palettes and writer as wtpfli import, into an FLI
 // file held in memory.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "fli/fli_writer.hpp"
 #include "wtpfli/clip_encoder.hpp"
+#include "wtpfli/compact_pictures.hpp"
 #include "wtpfli/import_geometry.hpp"
 #include "wtpfli/import_timing.hpp"
 #include "wtpfli_web/picture_scaler.hpp"
@@ -16,15 +18,17 @@
 namespace wtp1::fli {
 
 struct WebImportSettings {
-  int width = 0;  // the picture as the browser shows it, turned already
+  int width = 0;  // the picture as the browser hands it over, coded pixels
   int height = 0;
   Fit fit = Fit::crop;
   double seconds = 60;  // the longest span kept, from the start
+  int clockwise = 0;    // how far the file asks for it to be turned: 0, 90, 180 or 270
 };
 
 class WebImport {
  public:
-  // Throws std::invalid_argument for a picture of no size or one above kMaxSide on a side.
+  // Throws std::invalid_argument for a picture of no size or one above kMaxSide on a side, or
+  // a turn that is not a right angle.
   explicit WebImport(const WebImportSettings& settings);
   WebImport(const WebImport&) = delete;
   WebImport& operator=(const WebImport&) = delete;
@@ -53,9 +57,13 @@ class WebImport {
   const std::vector<std::uint8_t>& finish();
 
   int ticksDone() const { return schedule_.handedOut(); }
+  // The most that a scene's pictures took while they waited for its palette.
+  std::size_t mostPictureBytes() const { return pictures_->mostBytesHeld(); }
   int ticksWanted() const { return maxTicks_; }
 
  private:
+  std::unique_ptr<PictureStore> pictureStore();
+  void written(std::span<const std::uint8_t> bytes);
   bool taken(double time, double duration);
   PlaneScaler& scalerFor(std::optional<PlaneScaler>& scaler, int width, int height, int toWidth);
   void place();
@@ -64,8 +72,10 @@ class WebImport {
   int maxTicks_;
   TickSchedule schedule_;
   TickPacer pacer_;
-  std::vector<std::uint8_t> file_;
+  std::vector<std::vector<std::uint8_t>> chunks_;  // the file as it is written
+  std::vector<std::uint8_t> file_;                 // then whole
   FliStream stream_;
+  CompactPictures* pictures_ = nullptr;  // the encoder's
   ClipEncoder encoder_;
   std::optional<PlaneScaler> lumaScaler_;
   std::optional<PlaneScaler> chromaScaler_;
