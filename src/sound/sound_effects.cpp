@@ -28,7 +28,7 @@ std::string_view EnglishSoundEffectFile(std::int16_t number) {
 }
 
 std::string SpokenSoundEffectFile(platform::Pc& pc, std::int16_t number) {
-  const std::string english(EnglishSoundEffectFile(number));
+  std::string english(EnglishSoundEffectFile(number));
   if (pc.language == platform::Language::english && !english.empty()) {
     try {
       pc.dos.close(pc.dos.open(english, platform::OpenMode::Read));
