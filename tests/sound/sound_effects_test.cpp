@@ -89,7 +89,7 @@ TEST(SoundEffectCardTest, EnglishPlaysTheEnglishRecordingWhereTheFolderHoldsIt) 
       rig.file("goodb_en.wav", wavFile(Bytes(50, 30)));
       rig.file("auswa_en.wav", wavFile(Bytes(50, 40)));
     }
-    for (const auto [number, level] :
+    for (const auto& [number, level] :
          {std::pair{effect::kGoodbye, c.goodbye}, std::pair{effect::kAuswahl, c.auswahl},
           std::pair{effect::kBloop, std::uint8_t{50}}}) {
       rig.effect(number);
