@@ -36,8 +36,9 @@ play: deps-play
 
 fuzz-build: deps
 	@[ -f $(FUZZ_BUILD_DIR)/CMakeCache.txt ] || CC=clang CXX=clang++ \
-	  cmake -S . -B $(FUZZ_BUILD_DIR) -DWTP1_FUZZ=ON -DWTP1_TESTS=OFF >/dev/null
-	@cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target wtp1_fuzzers
+	  cmake -S . -B $(FUZZ_BUILD_DIR) -DWTP1_FUZZ=ON -DWTP1_TESTS=OFF \
+	  -DWTP1_FIXTURES_DIR=$(abspath $(FIXTURES_DIR)) >/dev/null
+	@cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target wtp1_fuzz_build
 
 # ctest runs a short smoke of every fuzz target too (fuzz_smoke), and the page's browser tests.
 test: build fuzz-build web-for-tests

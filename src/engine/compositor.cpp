@@ -80,21 +80,21 @@ void turnPointerOnMotion(EngineContext& engine) {
   }
 }
 
-void playWithPointer(EngineContext& engine, const GridLayout& grid, std::int16_t& command,
+void playWithPointer(EngineContext& engine, const GridLayout& grid, std::int16_t& key,
                      TilePermutation& tilePerm) {
   platform::MouseDriver& mouse = engine.pc.mouse;
   const platform::MouseStatus status = mouse.read();
   PixelPoint p{status.x, status.y};
-  if (moveByArrow(grid, command, p)) mouse.setPosition(p.x, p.y);
-  const bool selecting = status.buttons == kLeftButtonAlone || command == cmd::Selection;
+  if (moveByArrow(grid, key, p)) mouse.setPosition(p.x, p.y);
+  const bool selecting = status.buttons == kLeftButtonAlone || key == cmd::Selection;
   const bool variantB = engine.menu.puzzleVariant == 1;
   // Only variant B carries a tile that may need putting down; in A a click lets it go.
-  if (variantB && (status.buttons == kRightButtonAlone || command == kKeyBackspace) &&
+  if (variantB && (status.buttons == kRightButtonAlone || key == kKeyBackspace) &&
       PutDownTile(engine.play)) {
-    command = cmd::Selection;
+    key = cmd::Selection;
   }
   if (selecting) {
-    command = cmd::Selection;
+    key = cmd::Selection;
     const int pointerOriginX = engine.play.gridOriginX == 4 ? 4 : 0;
     const int slot = slotUnderPointer(grid, pointerOriginX, p);
     if (SelectSlot(engine.play, variantB, grid, tilePerm, slot) == SelectionResult::framed) {
@@ -180,24 +180,23 @@ SelectionResult SelectSlot(PlayState& play, bool variantB, const GridLayout& gri
   return SelectionResult::swapped;
 }
 
-void ComposePuzzleFrame(EngineContext& engine, std::int16_t& command, std::int16_t& pageFlag,
-                        std::int16_t gridIndex, TilePermutation& tilePerm) {
+FrameResult ComposePuzzleFrame(EngineContext& engine, std::int16_t& pageFlag,
+                               std::int16_t gridIndex, TilePermutation& tilePerm) {
   PlayState& play = engine.play;
   const GridLayout& grid = gridLayout(gridIndex);
   engine.draw.fontSelector = static_cast<std::uint8_t>(gridIndex & 0xFF);
   if (play.gridOriginX == 0) setUpPointer(engine, grid);
   const std::uint16_t page = SelectDrawPage(engine.draw, pageFlag);
   CopyTiles(engine.pc.vga, grid, page, tilePerm);
-  command = playKey(PollKey(engine.pc.keyboard));
+  std::int16_t key = playKey(PollKey(engine.pc.keyboard));
 
   const bool paused = play.playMode == play::kPause;
   if (!paused) {
     DrawClock(engine);
     if (play.endFlag == 1) {
       // The last frame shows the picture and the clock only.
-      command = play.clockMinutes >= kTimeLimitMinutes ? cmd::TimeOver : cmd::Solved;
       finishFrame(engine);
-      return;
+      return {play.clockMinutes >= kTimeLimitMinutes ? FrameEnd::TimeOver : FrameEnd::Solved};
     }
     AdvanceClock(engine);
   }
@@ -207,9 +206,22 @@ void ComposePuzzleFrame(EngineContext& engine, std::int16_t& command, std::int16
   if (paused) {
     DrawPauseBox(engine);
   } else {
-    playWithPointer(engine, grid, command, tilePerm);
+    playWithPointer(engine, grid, key, tilePerm);
   }
   finishFrame(engine);
+  return {FrameEnd::InPlay, key};
+}
+
+std::int16_t FlowWord(const FrameResult& result) {
+  switch (result.end) {
+    case FrameEnd::Solved:
+      return cmd::Solved;
+    case FrameEnd::TimeOver:
+      return cmd::TimeOver;
+    case FrameEnd::InPlay:
+      break;
+  }
+  return result.key;
 }
 
 }  // namespace wtp1::engine

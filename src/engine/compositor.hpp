@@ -19,12 +19,26 @@ inline constexpr int kPointerBottom = 182;
 
 using TilePermutation = std::array<std::int16_t, kMaxSlots>;
 
-// One puzzle frame into the page pageFlag names (the flag is toggled). command receives the key
-// read (0 for one whose code is an end code or cmd::Quit or cmd::Continue, which the play loop
-// reads as its own), cmd::Selection after a selection (left button or Enter) or a put-down (right
-// button or Backspace), cmd::Solved once solved, cmd::TimeOver once the time is over.
-void ComposePuzzleFrame(EngineContext& engine, std::int16_t& command, std::int16_t& pageFlag,
-                        std::int16_t gridIndex, TilePermutation& tilePerm);
+enum class FrameEnd : std::uint8_t {
+  InPlay,
+  Solved,    // the last frame shows the picture and the clock only
+  TimeOver,  // the same, the clock at 99:00
+};
+
+struct FrameResult {
+  FrameEnd end = FrameEnd::InPlay;
+  // In play: the key read (0 for one whose code is an end code or cmd::Quit or cmd::Continue,
+  // which the play loop reads as its own), cmd::Selection after a selection (left button or
+  // Enter) or a put-down (right button or Backspace).
+  std::int16_t key = 0;
+};
+
+// One puzzle frame into the page pageFlag names (the flag is toggled).
+FrameResult ComposePuzzleFrame(EngineContext& engine, std::int16_t& pageFlag,
+                               std::int16_t gridIndex, TilePermutation& tilePerm);
+
+// The result as the flow word carries it: the key, or cmd::Solved or cmd::TimeOver.
+std::int16_t FlowWord(const FrameResult& result);
 
 enum class SelectionResult : std::uint8_t {
   framed,    // a tile is framed now and its frame must be drawn at once

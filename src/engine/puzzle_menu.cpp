@@ -59,16 +59,10 @@ bool forwardKey(KeyCode key) {
   return key == kKeyDown || key == kKeyPgDn;
 }
 
-std::uint8_t openingPage(std::int16_t command) {
-  return command == kInGamePage || command == kSetUpPage ? static_cast<std::uint8_t>(command)
-                                                         : kPreviewPage;
-}
-
-void openPage(EngineContext& engine, std::int16_t& command) {
+void openPage(EngineContext& engine, MenuPage page) {
   MenuState& menu = engine.menu;
   const std::uint8_t shownBefore = menu.menuPage;
-  menu.menuPage = openingPage(command);
-  command = cmd::MenuOpen;
+  menu.menuPage = static_cast<std::uint8_t>(page);
   menu.menuPosition = menu.menuPage == kSetUpPage ? kSetUpStart : kDrumStart;
   menu.settingsItem = kItemStart;
 
@@ -82,11 +76,11 @@ void openPage(EngineContext& engine, std::int16_t& command) {
 }
 
 // An item counts as beside the triangle from a step before its resting place to two after.
-std::int16_t drumChoice(std::uint8_t position) {
-  if (position >= 4 && position <= 7) return cmd::Quit;
-  if (position >= 14 && position <= 17) return cmd::Back;
-  if (position >= 24 && position <= 27) return cmd::Continue;
-  return cmd::MenuOpen;
+MenuChoice drumChoice(std::uint8_t position) {
+  if (position >= 4 && position <= 7) return MenuChoice::Quit;
+  if (position >= 14 && position <= 17) return MenuChoice::Back;
+  if (position >= 24 && position <= 27) return MenuChoice::Continue;
+  return MenuChoice::None;
 }
 
 void stepDrum(EngineContext& engine, DrumTurn turn) {
@@ -99,37 +93,29 @@ void stepDrum(EngineContext& engine, DrumTurn turn) {
   menu_screen::TurnDrum(engine.pc.vga, turn);
 }
 
-void handleDrumPage(EngineContext& engine, std::int16_t& command) {
+MenuResult handleDrumPage(EngineContext& engine) {
   const Input in = readInput(engine.pc);
-  if (choosing(in)) {
-    command = drumChoice(engine.menu.menuPosition);
-    return;
-  }
-  if (in.key == kKeyEsc) {
-    command = cmd::Quit;
-    return;
-  }
+  if (choosing(in)) return {drumChoice(engine.menu.menuPosition)};
+  if (in.key == kKeyEsc) return {MenuChoice::Quit};
   const int motion = engine.pc.mouse.readMotion().dy;
   if (motion > 0 || (motion == 0 && forwardKey(in.key))) {
     stepDrum(engine, DrumTurn::forward);
   } else if (motion < 0 || backKey(in.key)) {
     stepDrum(engine, DrumTurn::back);
   }
+  return {};
 }
 
-void chooseSetUpItem(EngineContext& engine, std::int16_t& command) {
+MenuResult chooseSetUpItem(EngineContext& engine) {
   MenuState& menu = engine.menu;
   const int item = menu.settingsItem;
   switch (static_cast<SetUpItem>(item)) {
     case SetUpItem::quit:
-      command = cmd::Quit;
-      return;
+      return {MenuChoice::Quit};
     case SetUpItem::startGame:
-      command = static_cast<std::int16_t>(cmd::StartBase + menu.pieceCount);
-      return;
+      return {MenuChoice::Start, static_cast<std::int16_t>(menu.pieceCount)};
     case SetUpItem::newPuzzle:
-      command = cmd::Back;
-      return;
+      return {MenuChoice::Back};
     case SetUpItem::variantA:
       menu.puzzleVariant = 0;
       break;
@@ -137,11 +123,12 @@ void chooseSetUpItem(EngineContext& engine, std::int16_t& command) {
       menu.puzzleVariant = 1;
       break;
     default:
-      if (item < menu_settings::kFirstCountItem || item > menu_settings::kLastCountItem) return;
+      if (item < menu_settings::kFirstCountItem || item > menu_settings::kLastCountItem) return {};
       menu.previousPieceCount = menu.pieceCount;
       menu.pieceCount = menu_settings::NextPieceCount(item, menu.pieceCount);
   }
   menu_settings::DrawSettingsState(engine);
+  return {};
 }
 
 // Motion moves by fine positions, keys by whole items.
@@ -169,15 +156,12 @@ void navigateSetUp(EngineContext& engine, KeyCode key) {
   menu_screen::DrawItemBox(engine.text, menu.settingsItem);
 }
 
-void handleSetUpPage(EngineContext& engine, std::int16_t& command) {
+MenuResult handleSetUpPage(EngineContext& engine) {
   const Input in = readInput(engine.pc);
-  if (choosing(in)) {
-    chooseSetUpItem(engine, command);
-  } else if (in.key == kKeyEsc) {
-    command = cmd::Quit;
-  } else {
-    navigateSetUp(engine, in.key);
-  }
+  if (choosing(in)) return chooseSetUpItem(engine);
+  if (in.key == kKeyEsc) return {MenuChoice::Quit};
+  navigateSetUp(engine, in.key);
+  return {};
 }
 
 // The port's last byte tells whether the key still down is the one that acted.
@@ -197,16 +181,41 @@ void waitForRelease(platform::Pc& pc) {
 
 }  // namespace
 
-void PuzzleMenu(EngineContext& engine, std::int16_t& command) {
-  if (command != cmd::MenuOpen) openPage(engine, command);
+MenuResult PuzzleMenu(EngineContext& engine, std::optional<MenuPage> opening) {
+  if (opening) openPage(engine, *opening);
   menu_screen::CopyHalfSizePicture(engine.pc.vga);
+  MenuResult result;
   if (engine.menu.menuPage == kSetUpPage) {
-    handleSetUpPage(engine, command);
+    result = handleSetUpPage(engine);
   } else {
     if (engine.menu.menuPage == kInGamePage) AdvanceClock(engine);
-    handleDrumPage(engine, command);
+    result = handleDrumPage(engine);
   }
   waitForRelease(engine.pc);
+  return result;
+}
+
+std::optional<MenuPage> MenuPageOf(std::int16_t command) {
+  if (command == cmd::MenuOpen) return std::nullopt;
+  if (command == cmd::GamePage) return MenuPage::InGame;
+  if (command == cmd::SetupPage) return MenuPage::SetUp;
+  return MenuPage::Preview;
+}
+
+std::int16_t FlowWord(const MenuResult& result) {
+  switch (result.choice) {
+    case MenuChoice::Quit:
+      return cmd::Quit;
+    case MenuChoice::Back:
+      return cmd::Back;
+    case MenuChoice::Continue:
+      return cmd::Continue;
+    case MenuChoice::Start:
+      return static_cast<std::int16_t>(cmd::StartBase + result.pieceCount);
+    case MenuChoice::None:
+      break;
+  }
+  return cmd::MenuOpen;
 }
 
 }  // namespace wtp1::engine

@@ -47,14 +47,16 @@ void runPlayLoop(Game& game) {
   do {
     playFrame(game);
     const std::int16_t flag = s.pageFlag;
-    engine::ComposePuzzleFrame(game.engine, s.command, s.pageFlag, s.gridIndex, s.tilePerm);
+    const engine::FrameResult frame =
+        engine::ComposePuzzleFrame(game.engine, s.pageFlag, s.gridIndex, s.tilePerm);
+    s.command = engine::FlowWord(frame);
     showDrawnPage(game, flag);
-    if (s.command == cmd::Solved || s.command == cmd::TimeOver) {
+    if (frame.end != engine::FrameEnd::InPlay) {
       s.endStatus = s.command;
       SolutionLoop(game);
       continue;
     }
-    switch (playKeyAction(s.command)) {
+    switch (playKeyAction(frame.key)) {
       case PlayKeyAction::SelectionSound:
         PlaySoundEffect(game, sound::effect::kPlop);
         break;
@@ -115,16 +117,21 @@ PlayKeyAction playKeyAction(std::int16_t command) {
   }
 }
 
-void PuzzleMenuLoop(Game& game) {
+engine::MenuResult PuzzleMenuLoop(Game& game) {
+  std::optional<engine::MenuPage> opening = engine::MenuPageOf(game.state.command);
   bool first = true;
+  engine::MenuResult chosen;
   do {
     playFrame(game);
-    engine::PuzzleMenu(game.engine, game.state.command);
+    chosen = engine::PuzzleMenu(game.engine, opening);
+    game.state.command = engine::FlowWord(chosen);
+    opening.reset();
     if (first) {
       PlaySoundEffect(game, sound::effect::kBloop);
       first = false;
     }
-  } while (game.state.command == cmd::MenuOpen);
+  } while (chosen.choice == engine::MenuChoice::None);
+  return chosen;
 }
 
 void SolutionLoop(Game& game) {
@@ -157,17 +164,18 @@ void SelectionCycle(Game& game) {
 
   s.playCommand = engine::play::kStart;
   s.command = s.menuItem == menu::Preview ? cmd::PreviewPage : cmd::SetupPage;
+  engine::MenuResult chosen;
   while (cmd::isMenuPage(s.command)) {
-    PuzzleMenuLoop(game);
-    if (s.command == cmd::Continue) s.command = cmd::SetupPage;
+    chosen = PuzzleMenuLoop(game);
+    if (chosen.choice == engine::MenuChoice::Continue) s.command = cmd::SetupPage;
   }
-  if (s.command == cmd::Quit) quitFromPlay(game);
-  if (s.command == cmd::Back) {
+  if (chosen.choice == engine::MenuChoice::Quit) quitFromPlay(game);
+  if (chosen.choice == engine::MenuChoice::Back) {
     game.player.CloseFli();
     game.display.ScreenTransition(2);
     return;
   }
-  startGame(game, static_cast<std::int16_t>(s.command - cmd::StartBase));
+  startGame(game, chosen.pieceCount);
   runPlayLoop(game);
   if (s.command == cmd::Quit) quitFromPlay(game);
   game.player.CloseFli();

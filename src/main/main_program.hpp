@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/puzzle_menu.hpp"
 #include "flow/game.hpp"
 
 namespace wtp1::game {
@@ -12,7 +13,9 @@ int RunGame(Game& game);
 
 // One pass of the selection cycle: choose an animation, preview or set up, play, evaluate.
 void SelectionCycle(Game& game);
-void PuzzleMenuLoop(Game& game);
+// The puzzle menu, frame by frame, on the page game.state.command names, until a choice; the
+// choice is in command too.
+engine::MenuResult PuzzleMenuLoop(Game& game);
 void SolutionLoop(Game& game);
 
 // What the play loop does with the key code of a frame.

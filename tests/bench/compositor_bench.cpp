@@ -33,7 +33,7 @@ void BM_ComposePuzzleFrame48(benchmark::State& state) {
   rig.play.selectedSlot = 20;
   rig.pc.mouse.moveTo(150, 100);
   for (auto _ : state) {
-    ComposePuzzleFrame(rig.engine, rig.command, rig.pageFlag, 11, rig.perm);
+    rig.command = FlowWord(ComposePuzzleFrame(rig.engine, rig.pageFlag, 11, rig.perm));
     rig.play.clockMinutes = 0;  // the game never runs out of time here
     benchmark::ClobberMemory();
   }

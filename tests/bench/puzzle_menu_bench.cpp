@@ -13,17 +13,14 @@ struct Rig : test::EngineRig {
     draw.fgColour = draw.bgColour = 77;
     constexpr char kName[] = "NIM\\KATZE.FLI\0  12\0\0!";
     for (std::size_t i = 0; i < name.size(); ++i) name[i] = static_cast<std::uint8_t>(kName[i]);
-    std::int16_t command = page;
-    PuzzleMenu(engine, command);
+    PuzzleMenu(engine, MenuPageOf(page));
   }
 };
 
 void BM_PuzzleMenuFrame(benchmark::State& state) {
   Rig rig(static_cast<std::int16_t>(state.range(0)));
   for (auto _ : state) {
-    std::int16_t command = 0;
-    PuzzleMenu(rig.engine, command);
-    benchmark::DoNotOptimize(command);
+    benchmark::DoNotOptimize(PuzzleMenu(rig.engine, std::nullopt));
   }
 }
 BENCHMARK(BM_PuzzleMenuFrame)
@@ -37,9 +34,7 @@ void BM_PuzzleMenuFrameTurningTheDrum(benchmark::State& state) {
   Rig rig(1);
   for (auto _ : state) {
     rig.pc.mouse.move(0, 2);
-    std::int16_t command = 0;
-    PuzzleMenu(rig.engine, command);
-    benchmark::DoNotOptimize(command);
+    benchmark::DoNotOptimize(PuzzleMenu(rig.engine, std::nullopt));
   }
 }
 BENCHMARK(BM_PuzzleMenuFrameTurningTheDrum)->Unit(benchmark::kMicrosecond);

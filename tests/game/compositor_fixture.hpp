@@ -88,7 +88,7 @@ class EngineTest : public ::testing::Test, protected test::EngineRig {
   // One frame as the play loop calls it; the page it drew into.
   std::uint16_t compose(std::int16_t gridIndex, TilePermutation& perm) {
     const std::int16_t before = pageFlag;
-    ComposePuzzleFrame(engine, command, pageFlag, gridIndex, perm);
+    command = FlowWord(ComposePuzzleFrame(engine, pageFlag, gridIndex, perm));
     return before == 1 ? display::kPage0 : display::kPage1;
   }
   // A click of the left button alone, let go after the given time; the frame waits for it.

@@ -99,10 +99,10 @@ class PuzzleMenuTest : public ::testing::Test, protected test::EngineRig {
     }
   }
 
-  // One call as the menu loop makes it; returns command afterwards.
+  // One call as the menu loop makes it, opening the page a non-zero flow word names; the result
+  // as the flow word carries it.
   std::int16_t frame(std::int16_t command = 0) {
-    PuzzleMenu(engine, command);
-    return command;
+    return FlowWord(PuzzleMenu(engine, MenuPageOf(command)));
   }
   std::int16_t open(int page) { return frame(static_cast<std::int16_t>(page)); }
 

@@ -1,5 +1,8 @@
 #include "selection/selection_screen.hpp"
 
+#include <algorithm>
+#include <string>
+
 #include "game_test_support.hpp"
 #include "sound/sound_effects.hpp"
 
@@ -15,9 +18,9 @@ class SelectionTest : public test::GameFixture {
  protected:
   void folderWith(int entries) {
     for (int i = 1; i <= entries; ++i) {
-      char name[16];
-      std::snprintf(name, sizeof name, "ANIM/F%03d.FLI", i);
-      file('C', name);
+      const std::string number = std::to_string(i);
+      file('C', "ANIM/F" + std::string(3 - std::min<std::size_t>(3, number.size()), '0') + number +
+                    ".FLI");
     }
     start();
     game::GameState& s = game_->state;
