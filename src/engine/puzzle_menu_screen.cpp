@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <initializer_list>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,8 +26,9 @@ constexpr std::uint8_t kIndent = 5;    // 16 pixels right
 constexpr int kLineSpacing = 20;
 constexpr int kIndentPixels = 16;
 
+// Items of a menu text: each its lead (format bytes, blanks) and its text.
 std::vector<std::uint8_t> menuBytes(
-    std::initializer_list<std::pair<std::string_view, std::string>> items) {
+    std::initializer_list<std::pair<std::string, std::string>> items) {
   std::vector<std::uint8_t> bytes;
   for (const auto& [lead, item] : items) {
     if (!bytes.empty()) bytes.push_back(kNextLine);
@@ -39,25 +39,28 @@ std::vector<std::uint8_t> menuBytes(
   return bytes;
 }
 
-constexpr std::string_view kIndented = "\x05";
-// The triangle (character 16) points at the item the drum stops on.
-constexpr std::string_view kMarked = "\x10 ";
+std::string leadOf(std::uint8_t format) {
+  return std::string(1, static_cast<char>(format));
+}
 
 std::vector<std::uint8_t> drumMenu(const text::Catalog& catalog, int page) {
+  const std::string indented = leadOf(kIndent);
+  // The triangle (character 16) points at the item the drum stops on.
+  const std::string marked = leadOf(16) + " ";
   if (page == 2) {
-    return menuBytes({{kIndented, catalog.text("WTP beenden")},
-                      {kMarked, catalog.text("Zurück")},
-                      {kIndented, catalog.text("Neues Puzzle")}});
+    return menuBytes({{indented, catalog.text("WTP beenden")},
+                      {marked, catalog.text("Zurück")},
+                      {indented, catalog.text("Neues Puzzle")}});
   }
-  return menuBytes({{kIndented, catalog.text("WTP beenden")},
-                    {kMarked, catalog.text("Neues Puzzle")},
-                    {kIndented, catalog.text("Einstellung")}});
+  return menuBytes({{indented, catalog.text("WTP beenden")},
+                    {marked, catalog.text("Neues Puzzle")},
+                    {indented, catalog.text("Einstellung")}});
 }
 
 // The counts' three lines follow the first item after a skipped line.
 std::vector<std::uint8_t> setUpMenu(const text::Catalog& catalog) {
   return menuBytes({{" ", catalog.text("WTP beenden")},
-                    {"\x03  9 12 16 18", ""},
+                    {leadOf(kSkipLine) + "  9 12 16 18", ""},
                     {" 20 24 30 32", ""},
                     {" 36 40 48", ""},
                     {" ", catalog.text("Spielbeginn")},
