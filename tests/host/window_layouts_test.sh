@@ -41,10 +41,12 @@ typed() {
   [ -n "$window" ] || fail "no window"
   timeout 10 xdotool windowfocus --sync "$window" || fail "the window takes no focus"
   sleep 0.5
+  # xdotool reads the text in the locale's character set: a UTF-8 one the machine has, whatever
+  # locale (perhaps one not installed) the caller's LANG names.
   if [ "$how" = window ]; then
-    xdotool type --window "$window" --delay 120 "$text"
+    LC_ALL=C.UTF-8 xdotool type --window "$window" --delay 120 "$text"
   else
-    xdotool type --delay 120 "$text"
+    LC_ALL=C.UTF-8 xdotool type --delay 120 "$text"
   fi
   # Until every character has come (a busy machine may take its time), and a little longer for
   # one that comes twice.
