@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "host/language_choice.hpp"
 #include "platform/codepage.hpp"
 #include "platform/echoed_text.hpp"
 
@@ -104,6 +105,11 @@ RendererChoice parseRenderer(std::string_view text) {
   throw OptionsError("--renderer wants auto, software or accelerated, not " + echoed(text));
 }
 
+platform::Language parseLanguage(std::string_view text) {
+  if (const auto language = languageNamed(text)) return *language;
+  throw OptionsError("--lang wants de or en, not " + echoed(text));
+}
+
 struct OptionSpec {
   bool takesValue;
   std::function<void(Options&, std::string_view)> apply;
@@ -129,6 +135,7 @@ const std::map<std::string, OptionSpec, std::less<>>& optionTable() {
         }}},
       {"fullscreen", {false, [](Options& o, std::string_view) { o.fullscreen = true; }}},
       {"renderer", {true, [](Options& o, std::string_view v) { o.renderer = parseRenderer(v); }}},
+      {"lang", {true, [](Options& o, std::string_view v) { o.language = parseLanguage(v); }}},
       {"headless", {false, [](Options& o, std::string_view) { o.headless = true; }}},
       {"script", {true, [](Options& o, std::string_view v) { o.script = parsePath("script", v); }}},
       {"capture",
@@ -222,7 +229,7 @@ Options parseOptions(std::span<const std::string_view> args) {
 
 std::string usageText() {
   return R"(Usage: wtp1 [options]
-The options set up the stand-in PC; the game itself reads none of them.
+The options set up the stand-in PC; the game itself reads none of them but --lang.
   --drive L=PATH     map drive L: to a host folder (repeatable; default C: = the game folder)
   --start L:\PATH    current drive and folder at start (default: the game folder)
   --save-dir PATH    where the game's own files are written (default ~/.local/share/wtp1)
@@ -232,6 +239,8 @@ The options set up the stand-in PC; the game itself reads none of them.
   --scale N          window size, N times 320x240 (default: as the last run left it, or 3)
   --fullscreen       start in full screen (Alt+Enter toggles; default: as the last run left it)
   --renderer WHICH   auto (default), software or accelerated: how the window draws
+  --lang de|en       the game's language (default: English where the locale's LANGUAGE,
+                     LC_ALL, LC_MESSAGES or LANG asks for it, else German)
   --headless         no window; virtual clock; input from --script (or only --max-ticks)
   --script FILE      headless: the script of input commands (a file of at most 4 MiB)
   --capture DIR      headless: folder for 'snap' captures

@@ -1,5 +1,6 @@
 #pragma once
-// The stand-in PC's set-up, given on the command line. The game itself reads none of it.
+// The stand-in PC's set-up, given on the command line. The game itself reads none of it but
+// the language, which the machine holds as a DOS machine held its country.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -8,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/language.hpp"
 
 namespace wtp1::host {
 
@@ -31,6 +34,7 @@ struct Options {
   bool scaleGiven = false;  // over the size the window had at the end of the last run
   bool fullscreen = false;
   RendererChoice renderer = RendererChoice::automatic;
+  std::optional<platform::Language> language;  // else the locale's (host/language_choice.hpp)
   bool headless = false;
   std::optional<std::filesystem::path> script;
   std::optional<std::filesystem::path> captureDir;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "host/language_choice.hpp"
 #include "platform/codepage.hpp"
 #include "platform/program_end.hpp"
 
@@ -44,6 +45,7 @@ platform::PcConfig pcConfigFor(const Options& options, const fs::path& executabl
   config.mouseInstalled = !options.noMouse;
   config.soundBlasterEnabled = !options.noSoundBlaster;
   config.seed = options.seed;
+  config.language = options.language.value_or(languageFromEnvironment());
   return config;
 }
 

@@ -9,7 +9,8 @@ Pc::Pc(Clock& clock, PcConfig config, AudioOutput& audioOutput)
       mouse(machine, config.mouseInstalled),
       dos(std::move(config.dos)),
       audio(audioOutput),
-      soundBlasterEnabled(config.soundBlasterEnabled) {
+      soundBlasterEnabled(config.soundBlasterEnabled),
+      language(config.language) {
   mixer.addSource(speaker);
   audio.setSource(&mixer);
 }

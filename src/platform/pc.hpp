@@ -7,6 +7,7 @@
 #include "platform/clock.hpp"
 #include "platform/dos.hpp"
 #include "platform/keyboard.hpp"
+#include "platform/language.hpp"
 #include "platform/machine.hpp"
 #include "platform/mouse.hpp"
 #include "platform/pc_speaker.hpp"
@@ -19,6 +20,7 @@ struct PcConfig {
   bool mouseInstalled = true;
   bool soundBlasterEnabled = true;
   std::optional<std::uint32_t> seed;
+  Language language = Language::german;
 };
 
 class Pc {
@@ -41,6 +43,7 @@ class Pc {
   AudioMixer mixer;
   PcSpeaker speaker;
   bool soundBlasterEnabled;
+  Language language;  // of the game's texts
 };
 
 }  // namespace wtp1::platform

@@ -23,7 +23,8 @@ TEST(OptionsTest, ParsesEveryOption) {
       {"--drive",     drive,        "--start=D:\\",      "--save-dir", "/x/y",         "--seed",
        "42",          "--no-mouse", "--no-soundblaster", "--scale=2",  "--fullscreen", "--headless",
        "--script",    "s.txt",      "--capture",         "caps",       "--audio-out",  "a.wav",
-       "--max-ticks", "100",        "--realtime",        "--renderer", "software"});
+       "--max-ticks", "100",        "--realtime",        "--renderer", "software",     "--lang",
+       "en"});
   ASSERT_EQ(o.drives.size(), 1u);
   EXPECT_EQ(o.drives[0].letter, 'D');
   EXPECT_EQ(o.drives[0].folder, tmp);
@@ -37,12 +38,14 @@ TEST(OptionsTest, ParsesEveryOption) {
   EXPECT_EQ(o.audioOut, "a.wav");
   EXPECT_EQ(o.maxTicks, 100);
   EXPECT_EQ(o.renderer, RendererChoice::software);
+  EXPECT_EQ(o.language, platform::Language::english);
 }
 
 TEST(OptionsTest, DefaultsWithoutOptions) {
   const Options o = parse({});
   EXPECT_TRUE(o.drives.empty());
-  EXPECT_FALSE(o.start || o.seed || o.headless || o.help);
+  EXPECT_FALSE(o.start || o.seed || o.headless || o.help || o.language);
+  EXPECT_EQ(parse({"--lang=de"}).language, platform::Language::german);
   EXPECT_EQ(o.scale, 3);
   EXPECT_EQ(o.renderer, RendererChoice::automatic);
   EXPECT_EQ(parse({"--renderer=accelerated"}).renderer, RendererChoice::accelerated);
@@ -75,6 +78,8 @@ TEST(OptionsTest, BadOptionsAreRefusedWithAClearReason) {
       {{"--max-ticks", "10"}, "--headless"},
       {{"--headless", "--max-ticks", "0"}, "whole number"},
       {{"--renderer", "gl"}, "auto, software or accelerated"},
+      {{"--lang", "fr"}, "--lang wants de or en, not 'fr'"},
+      {{"--lang", "en", "--lang", "de"}, "--lang is given twice"},
       {{"--drive", "D=/etc/passwd"}, "'/etc/passwd' is a file, not a folder"},
       {{"--drive", "D=/dev/null"}, "'/dev/null' is not a folder"},
       {{"--drive", "D=/tmp", "--drive", "d=/"}, "--drive D= is given twice"},
