@@ -84,9 +84,9 @@ function scriptQuery(script) {
   return `?seed=${SEED}&script=${encodeURIComponent('data:text/plain,' + encodeURIComponent(script))}`;
 }
 
-async function openPage(browser, url, beforeLoad) {
+async function openPage(browser, url, beforeLoad, ...beforeLoadArgs) {
   const page = await browser.newPage();
-  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
+  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad, ...beforeLoadArgs);
   page.on('pageerror', (e) => console.log('page error:', e.message));
   page.on('console', (m) => {
     if (m.type() === 'warning' || m.type() === 'error') console.log('page:', m.text());
@@ -167,6 +167,8 @@ async function wholeGame(browser, server, lang = GAME_LANG) {
   const native = runNative(script, 'whole', empty, lang);
   const started = Date.now();
   const run = await runInPage(browser, server, script);
+  assert.deepEqual(await run.page.evaluate(() => Module.arguments.slice(0, 2)), ['--lang', lang],
+    'the browser\'s language did not reach the game');
   console.log(`the page played the whole game in ${((Date.now() - started) / 1000).toFixed(1)} s`);
   assert.equal(run.exitCode, 0, run.message);
   assertSameCaptures(path.join(native, 'caps'), run.snaps, [...names, 'setup']);
@@ -1629,7 +1631,11 @@ async function languageKeepsTheHiscore(browser, server) {
     const idbfs = Module.FS.filesystems.IDBFS;
     const store = idbfs.syncfs.bind(idbfs);
     idbfs.syncfs = (mount, populate, done) => {
-      if (populate || mount.mountpoint !== '/save') return store(mount, populate, done);
+      const list = Module.FS.analyzePath('/save/hitliste.dat').exists
+        ? Module.FS.readFile('/save/hitliste.dat', { encoding: 'utf8' }) : '';
+      if (populate || mount.mountpoint !== '/save' || !list.includes('Tester')) {
+        return store(mount, populate, done);
+      }
       window.savingStarted = true;
       return setTimeout(() => store(mount, populate, done), 2000);
     };
