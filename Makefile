@@ -7,7 +7,7 @@ ARGS ?=
 FIXTURES_DIR ?= ../shared/fixtures
 
 .PHONY: deps deps-play configure build fuzz-build play test bench fuzz soak install package clean web serve-web web-for-tests \
-  check format-check werror tidy tsan
+  check format-check po-check werror tidy tsan
 
 deps:
 	@bash scripts/install-deps.sh test
@@ -79,7 +79,7 @@ WEB_BUILD_DIR ?= $(BUILD_DIR)-web
 WEB_PORT ?= 8018
 export NODE_PATH ?= /usr/share/nodejs
 web: configure
-	@cmake --build $(BUILD_DIR) -j $(JOBS) --target wtp1_fonts wtp1_animations wtp1_pictures wtp1_sounds \
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target wtp1_fonts wtp1_catalog wtp1_animations wtp1_pictures wtp1_sounds \
 	  wtp1_web_icons
 	@[ -f $(WEB_BUILD_DIR)/CMakeCache.txt ] || emcmake cmake -S . -B $(WEB_BUILD_DIR) \
 	  -DCMAKE_BUILD_TYPE=Release -DWTP1_NATIVE_BUILD_DIR=$(abspath $(BUILD_DIR)) >/dev/null
@@ -96,7 +96,11 @@ serve-web: web
 
 # CI's checks beside the tests (docs/testing.md): the format, -Werror under GCC and clang,
 # clang-tidy and the threaded tests under ThreadSanitizer.
-check: format-check werror tidy tsan
+check: format-check po-check werror tidy tsan
+
+# The catalogs of the game's texts, as gettext checks them (the build checks that none is missing).
+po-check: deps
+	for po in po/*.po; do msgfmt --check --output-file=/dev/null "$$po" || exit 1; done
 
 format-check: deps
 	git ls-files -z '*.cpp' '*.hpp' | xargs -0 clang-format --dry-run -Werror
@@ -113,7 +117,7 @@ werror: deps
 
 # Over src/ with the main build's compile commands; .clang-tidy says which checks.
 tidy: configure
-	@cmake --build $(BUILD_DIR) -j $(JOBS) --target wtp1_fonts
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target wtp1_fonts wtp1_catalog
 	run-clang-tidy -quiet -p $(BUILD_DIR) -j $(JOBS) '$(CURDIR)/src/' >$(BUILD_DIR)/tidy.log 2>&1 || \
 	  { grep -vE '^clang-tidy|warnings? generated' $(BUILD_DIR)/tidy.log; exit 1; }
 

@@ -31,6 +31,7 @@ test_packages=(
   chromium           # the page's tests, in a real browser
   clang-format clang-tidy  # make check: the format and the lint (run-clang-tidy)
   git                # make check: the format of the tracked files
+  gettext            # make check: msgfmt --check of the catalogs in po/
 )
 # Node and npm for the page's tests; a node from elsewhere may already bring its own npm.
 command -v node >/dev/null || test_packages+=(nodejs)

@@ -5,6 +5,7 @@
 # and the checksums of what the build generated: the record that a change which should change
 # nothing a player sees or hears kept it so.
 #   scripts/tour.sh [BUILD_DIR] OUT_DIR     writes OUT_DIR/tour.sha256 (and the files it sums)
+# in German; TOUR_LANG=en tours the English texts.
 # Compare two records with: diff OLD/tour.sha256 NEW/tour.sha256
 set -euo pipefail
 build=${2:+$1}
@@ -69,14 +70,16 @@ solve() {
 } >"$out/script.txt"
 
 status=0
-"$game" --headless --seed 4711 --script "$out/script.txt" --capture "$out/caps" \
+"$game" --headless --lang "${TOUR_LANG:-de}" --seed 4711 --script "$out/script.txt" --capture "$out/caps" \
   --save-dir "$out/save" --drive "D=$out/d" --audio-out "$out/sound.wav" >"$out/stdout.txt" 2>&1 ||
   status=$?
 echo "exit $status" >>"$out/stdout.txt"
 
 {
   (cd "$out" && find caps save sound.wav stdout.txt -type f | sort | xargs sha256sum)
-  # What the build generated: the game folder and the character sets.
-  (cd "$build" && find game generated -type f ! -name wtp1 ! -name '*.o' | sort | xargs sha256sum)
+  # What the build generated: the game folder and the character sets (the texts' table is the
+  # program's source, seen in what it shows).
+  (cd "$build" && find game generated -path generated/catalog -prune -o -type f ! -name wtp1 \
+    ! -name '*.o' -print | sort | xargs sha256sum)
 } >"$out/tour.sha256"
 echo "$(grep -c ' caps/' "$out/tour.sha256") captures, exit $status: $out/tour.sha256"

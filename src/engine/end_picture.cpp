@@ -1,7 +1,8 @@
 #include "engine/end_picture.hpp"
 
 #include <array>
-#include <string_view>
+#include <string>
+#include <vector>
 
 #include "engine/clock.hpp"
 #include "engine/compositor.hpp"
@@ -16,26 +17,24 @@ constexpr int kTextX = 24;
 constexpr std::array<int, 4> kTextRows = {60, 80, 100, 120};
 
 // Engine texts, code page 437, each ended by the byte 1.
-constexpr std::string_view kTimeOverTexts =
-    "Das hier w\x84re die L\x94sung gewesen!\x01"
-    " \x01"
-    "*  Nur keine Panik, denn ...\x01"
-    "*  in der Ruhe liegt die Kraft.\x01";
-
-constexpr auto kTimeOverBytes = [] {
-  std::array<std::uint8_t, kTimeOverTexts.size()> bytes{};
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    bytes[i] = static_cast<std::uint8_t>(kTimeOverTexts[i]);
+std::vector<std::uint8_t> timeOverTexts(const text::Catalog& catalog) {
+  std::vector<std::uint8_t> bytes;
+  for (const std::string& line : {catalog.text("Das hier wäre die Lösung gewesen!"),
+                                  std::string(" "), catalog.text("*  Nur keine Panik, denn ..."),
+                                  catalog.text("*  in der Ruhe liegt die Kraft.")}) {
+    bytes.insert(bytes.end(), line.begin(), line.end());
+    bytes.push_back(text::kEngineTextEnd);
   }
   return bytes;
-}();
+}
 
 void drawTimeOverTexts(EngineContext& engine) {
+  const std::vector<std::uint8_t> texts = timeOverTexts(engine.catalog);
   std::size_t next = 0;
   for (const int y : kTextRows) {
     const auto offset =
         static_cast<std::uint16_t>(engine.draw.drawPageOffset + text::byteOffset(kTextX, y));
-    next = engine.text.DrawEngineString(kTimeOverBytes, next, offset);
+    next = engine.text.DrawEngineString(texts, next, offset);
   }
 }
 

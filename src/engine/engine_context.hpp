@@ -5,6 +5,7 @@
 #include "engine/play_state.hpp"
 #include "media/fli_player.hpp"
 #include "platform/pc.hpp"
+#include "text/catalog.hpp"
 #include "text/draw_context.hpp"
 #include "text/text_renderer.hpp"
 
@@ -17,6 +18,7 @@ struct EngineContext {
   PlayState& play;
   MenuState& menu;
   const media::NameRecord& nameRecord;  // the animation's name and number, kept by the player
+  const text::Catalog& catalog;
 };
 
 }  // namespace wtp1::engine

@@ -1,10 +1,10 @@
 #include "engine/help_pages.hpp"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
 
-#include "platform/codepage.hpp"
 #include "platform/scancodes.hpp"
 #include "sound/sound_effects.hpp"
 
@@ -18,55 +18,97 @@ constexpr std::uint8_t kPageEnd = 3;
 constexpr std::uint8_t kHeadingColour = 252;
 constexpr std::uint8_t kBodyColour = 244;
 
-// Each page: its heading, then its body lines; an empty string stands for the larger gap.
-const std::array<std::vector<const char*>, kHelpPages> kPageLines = {{
-    {"Den Infotext zum Programm", "", "können Sie mit den Bild/Pfeiltasten",
-     "durchblättern, oder Sie geben die", "Seitenzahl von 1-7 direkt ein.",
-     "Mit '0' kommen Sie wieder zur Ani-", "mationsauswahl zurück.", "",
-     "Mit ESC können Sie jederzeit W T P", "beenden."},
-    {"Die Animationsauswahl bietet u.a.", "", "die Wahl zwischen Vorschau, Puzzle",
-     "und die Suche nach weiteren, neuen", "Animationen. Im automatisch einge-",
-     "stellten Verzeichnis blättern Sie", "mit den Bild/Pfeiltasten auf und ab.",
-     "Geben Sie die Nummer der gewünschten", "Animation ein. Eine '0' wählt eine",
-     "Animation per Zufall aus. Mit ENTER", "gelangen Sie dann ins Vormenu."},
-    {"Durch das Vorschau-Menu", "", "scrollen Sie mit vertikaler Maus-",
-     "bewegung oder mit den Bild/Pfeil-", "tasten.", "", "Wenn Ihnen die angewählte Animation",
-     "zum Puzzeln gut gefällt, drücken Sie", "beim Menupunkt Einstellung ENTER oder",
-     "die linke Maustaste."},
-    {"Im Puzzle-Menu erreichen Sie die", "", "Menupunkte mit den Bild/Pfeiltasten",
-     "oder mit vertikaler Mausbewegung.", "Die Wahl der Anzahl der Puzzleteile",
-     "nehmen Sie mittels Mehrfachklick", "auf ENTER/linke Maustaste vor.",
-     "Ansonsten reicht ein einfaches An-", "klicken oder ENTER."},
-    {"Es gibt zwei Spielvarianten:", "", "Bei der Variante A wählen Sie ein Feld",
-     "und tauschen es mit einem anderen. Die", "Variante B erlaubt nur den Tausch mit",
-     "angrenzenden Feldern. Die Auswahl er-", "folgt mit ENTER/Mausklick. Den Cursor",
-     "bewegen Sie mit den Pfeiltasten oder", "der Maus. Eine Fehlwahl wird durch die",
-     "erneute Auswahl des eingerahmten", "Feldes rückgängig gemacht."},
-    {"Nützliche Tasten beim Puzzeln sind", "", "[Shift+P] für Pause, [Shift+H] für",
-     "eine Zahlenhilfe und [F1] für eine", "Puzzle-Hilfe. Die Leertaste deakti-",
-     "viert die Pause bzw. Zahlenhilfe.", "Aber nach 99 Minuten ist sowieso",
-     "alles aus. Schaffen Sie es bis dahin", "allein, so könnten Sie mit ENTER/",
-     "Mausklick in die Plazierung kommen."},
-    {"Die Auswertung erfolgt unabhängig", "", "von der Anzahl an Puzzleteilen",
-     "und der gewählten Spielvariante.", "Die Besten schreiben sich in die",
-     "Hitliste ein. Mit ENTER erscheint", "wieder die Animationsauswahl.", "",
-     "Viel Spaß beim Puzzeln wünscht", "Ihnen Tobel Varnik!"},
-}};
+// Each page: its heading, an empty line, then its body lines; an empty line stands for the larger
+// gap.
+constexpr std::array<text::Msg, kHelpPages> kPages = {
+    text::Msg{"Den Infotext zum Programm\n"
+              "\n"
+              "können Sie mit den Bild/Pfeiltasten\n"
+              "durchblättern, oder Sie geben die\n"
+              "Seitenzahl von 1-7 direkt ein.\n"
+              "Mit '0' kommen Sie wieder zur Ani-\n"
+              "mationsauswahl zurück.\n"
+              "\n"
+              "Mit ESC können Sie jederzeit W T P\n"
+              "beenden."},
+    text::Msg{"Die Animationsauswahl bietet u.a.\n"
+              "\n"
+              "die Wahl zwischen Vorschau, Puzzle\n"
+              "und die Suche nach weiteren, neuen\n"
+              "Animationen. Im automatisch einge-\n"
+              "stellten Verzeichnis blättern Sie\n"
+              "mit den Bild/Pfeiltasten auf und ab.\n"
+              "Geben Sie die Nummer der gewünschten\n"
+              "Animation ein. Eine '0' wählt eine\n"
+              "Animation per Zufall aus. Mit ENTER\n"
+              "gelangen Sie dann ins Vormenu."},
+    text::Msg{"Durch das Vorschau-Menu\n"
+              "\n"
+              "scrollen Sie mit vertikaler Maus-\n"
+              "bewegung oder mit den Bild/Pfeil-\n"
+              "tasten.\n"
+              "\n"
+              "Wenn Ihnen die angewählte Animation\n"
+              "zum Puzzeln gut gefällt, drücken Sie\n"
+              "beim Menupunkt Einstellung ENTER oder\n"
+              "die linke Maustaste."},
+    text::Msg{"Im Puzzle-Menu erreichen Sie die\n"
+              "\n"
+              "Menupunkte mit den Bild/Pfeiltasten\n"
+              "oder mit vertikaler Mausbewegung.\n"
+              "Die Wahl der Anzahl der Puzzleteile\n"
+              "nehmen Sie mittels Mehrfachklick\n"
+              "auf ENTER/linke Maustaste vor.\n"
+              "Ansonsten reicht ein einfaches An-\n"
+              "klicken oder ENTER."},
+    text::Msg{"Es gibt zwei Spielvarianten:\n"
+              "\n"
+              "Bei der Variante A wählen Sie ein Feld\n"
+              "und tauschen es mit einem anderen. Die\n"
+              "Variante B erlaubt nur den Tausch mit\n"
+              "angrenzenden Feldern. Die Auswahl er-\n"
+              "folgt mit ENTER/Mausklick. Den Cursor\n"
+              "bewegen Sie mit den Pfeiltasten oder\n"
+              "der Maus. Eine Fehlwahl wird durch die\n"
+              "erneute Auswahl des eingerahmten\n"
+              "Feldes rückgängig gemacht."},
+    text::Msg{"Nützliche Tasten beim Puzzeln sind\n"
+              "\n"
+              "[Shift+P] für Pause, [Shift+H] für\n"
+              "eine Zahlenhilfe und [F1] für eine\n"
+              "Puzzle-Hilfe. Die Leertaste deakti-\n"
+              "viert die Pause bzw. Zahlenhilfe.\n"
+              "Aber nach 99 Minuten ist sowieso\n"
+              "alles aus. Schaffen Sie es bis dahin\n"
+              "allein, so könnten Sie mit ENTER/\n"
+              "Mausklick in die Plazierung kommen."},
+    text::Msg{"Die Auswertung erfolgt unabhängig\n"
+              "\n"
+              "von der Anzahl an Puzzleteilen\n"
+              "und der gewählten Spielvariante.\n"
+              "Die Besten schreiben sich in die\n"
+              "Hitliste ein. Mit ENTER erscheint\n"
+              "wieder die Animationsauswahl.\n"
+              "\n"
+              "Viel Spaß beim Puzzeln wünscht\n"
+              "Ihnen Tobel Varnik!"},
+};
 
 // The page as the engine stores it: code page 437 lines joined by the control bytes.
-std::vector<std::uint8_t> pageText(int page) {
+std::vector<std::uint8_t> pageText(const text::Catalog& catalog, int page) {
   std::vector<std::uint8_t> text;
-  const auto& lines = kPageLines[static_cast<std::size_t>(page - 1)];
+  const std::string lines = catalog.text(kPages[static_cast<std::size_t>(page - 1)]);
   bool gap = false;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (*lines[i] == '\0') {
+  for (std::size_t start = 0; start <= lines.size();) {
+    const std::size_t end = std::min(lines.find('\n', start), lines.size());
+    if (end == start) {
       gap = true;
-      continue;
+    } else {
+      if (!text.empty()) text.push_back(gap ? kNextBody : kNextLine);
+      gap = false;
+      for (std::size_t i = start; i < end; ++i) text.push_back(static_cast<std::uint8_t>(lines[i]));
     }
-    if (!text.empty()) text.push_back(gap ? kNextBody : kNextLine);
-    gap = false;
-    for (const char c : platform::cp437FromUtf8(lines[i]))
-      text.push_back(static_cast<std::uint8_t>(c));
+    start = end + 1;
   }
   text.push_back(kPageEnd);
   return text;
@@ -85,7 +127,7 @@ void ShowHelpPage(EngineContext& engine, std::int16_t page) {
   text::DrawContext& draw = engine.draw;
   setColours(draw, kHeadingColour);
   draw.fontSelector = 1;
-  const std::vector<std::uint8_t> text = pageText(number);
+  const std::vector<std::uint8_t> text = pageText(engine.catalog, number);
   int y = 5;
   std::size_t i = 0;
   while (i < text.size()) {
@@ -106,8 +148,8 @@ void ShowHelpPage(EngineContext& engine, std::int16_t page) {
     ++i;
   }
   setColours(draw, kHeadingColour);
-  const std::string footer =
-      "Seite " + std::to_string(number) + " von " + std::to_string(kHelpPages);
+  const std::string footer = engine.catalog.format(
+      "Seite %1 von %2", {std::to_string(number), std::to_string(kHelpPages)});
   for (std::size_t c = 0; c < footer.size(); ++c) {
     engine.text.DrawGlyph(static_cast<std::uint8_t>(footer[c]),
                           text::byteOffset(8 + 8 * static_cast<int>(c), 179));

@@ -2,6 +2,11 @@
 
 #include <array>
 #include <cstddef>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "display/display.hpp"
 
@@ -14,14 +19,6 @@ using platform::Vga;
 constexpr int kRowBytes = 80;
 constexpr std::size_t kPageBytes = 16'000;
 
-// Byte strings from literals in code page 437, without the literal's own terminating zero.
-template <std::size_t N>
-constexpr std::array<std::uint8_t, N - 1> bytesOf(const char (&s)[N]) {
-  std::array<std::uint8_t, N - 1> out{};
-  for (std::size_t i = 0; i + 1 < N; ++i) out[i] = static_cast<std::uint8_t>(s[i]);
-  return out;
-}
-
 // Menu text format bytes.
 constexpr std::uint8_t kNextLine = 0;  // 20 rows lower
 constexpr std::uint8_t kTextEnd = 1;
@@ -30,20 +27,52 @@ constexpr std::uint8_t kIndent = 5;    // 16 pixels right
 constexpr int kLineSpacing = 20;
 constexpr int kIndentPixels = 16;
 
+std::vector<std::uint8_t> menuBytes(
+    std::initializer_list<std::pair<std::string_view, std::string>> items) {
+  std::vector<std::uint8_t> bytes;
+  for (const auto& [lead, item] : items) {
+    if (!bytes.empty()) bytes.push_back(kNextLine);
+    bytes.insert(bytes.end(), lead.begin(), lead.end());
+    bytes.insert(bytes.end(), item.begin(), item.end());
+  }
+  bytes.push_back(kTextEnd);
+  return bytes;
+}
+
+constexpr std::string_view kIndented = "\x05";
 // The triangle (character 16) points at the item the drum stops on.
-constexpr auto kPreviewMenu = bytesOf(
-    "\x05WTP beenden\0\x10 Neues Puzzle\0\x05"
-    "Einstellung\x01");
-constexpr auto kInGameMenu = bytesOf(
-    "\x05WTP beenden\0\x10 Zur\x81"
-    "ck\0\x05Neues Puzzle\x01");
-constexpr auto kSetUpMenu = bytesOf(
-    " WTP beenden\0\x03  9 12 16 18\0 20 24 30 32\0 36 40 48\0 Spielbeginn\0 Neues Puzzle\x01");
+constexpr std::string_view kMarked = "\x10 ";
+
+std::vector<std::uint8_t> drumMenu(const text::Catalog& catalog, int page) {
+  if (page == 2) {
+    return menuBytes({{kIndented, catalog.text("WTP beenden")},
+                      {kMarked, catalog.text("Zurück")},
+                      {kIndented, catalog.text("Neues Puzzle")}});
+  }
+  return menuBytes({{kIndented, catalog.text("WTP beenden")},
+                    {kMarked, catalog.text("Neues Puzzle")},
+                    {kIndented, catalog.text("Einstellung")}});
+}
+
+// The counts' three lines follow the first item after a skipped line.
+std::vector<std::uint8_t> setUpMenu(const text::Catalog& catalog) {
+  return menuBytes({{" ", catalog.text("WTP beenden")},
+                    {"\x03  9 12 16 18", ""},
+                    {" 20 24 30 32", ""},
+                    {" 36 40 48", ""},
+                    {" ", catalog.text("Spielbeginn")},
+                    {" ", catalog.text("Neues Puzzle")}});
+}
+
+std::vector<std::uint8_t> engineText(const std::string& text) {
+  std::vector<std::uint8_t> bytes(text.begin(), text.end());
+  bytes.push_back(kTextEnd);
+  return bytes;
+}
+
 constexpr int kDrumMenuY = 84;
 constexpr int kSetUpMenuY = 22;
 
-constexpr auto kHeading = bytesOf("Das Puzzle\x01");
-constexpr auto kContains = bytesOf("enth\x84lt    Teile.\x01");
 constexpr int kHeadingX = 16;
 constexpr int kHeadingY = 22;
 constexpr int kHeadingNameX = 104;
@@ -145,10 +174,12 @@ void drawDrumPageTexts(EngineContext& engine, std::span<const std::uint8_t> menu
 }
 
 void drawSetUpPageTexts(EngineContext& engine) {
-  engine.text.DrawEngineString(kHeading, 0, at(kHeadingX, kHeadingY));
-  engine.text.DrawEngineString(kContains, 0, at(kContainsX, kCountY));
+  engine.text.DrawEngineString(engineText(engine.catalog.text("Das Puzzle")), 0,
+                               at(kHeadingX, kHeadingY));
+  engine.text.DrawEngineString(engineText(engine.catalog.text("enthält    Teile.")), 0,
+                               at(kContainsX, kCountY));
   DrawBytes(engine.text, fileName(engine.nameRecord), kHeadingNameX, kHeadingY);
-  drawMenuText(engine.text, kSetUpMenu, kSetUpMenuY);
+  drawMenuText(engine.text, setUpMenu(engine.catalog), kSetUpMenuY);
 }
 
 // Latched copy of one band row: 24 groups, all four planes per byte moved.
@@ -207,8 +238,7 @@ void DrawPageTexts(EngineContext& engine, std::uint8_t page) {
     drawSetUpPageTexts(engine);
     return;
   }
-  drawDrumPageTexts(engine, page == 2 ? std::span<const std::uint8_t>(kInGameMenu)
-                                      : std::span<const std::uint8_t>(kPreviewMenu));
+  drawDrumPageTexts(engine, drumMenu(engine.catalog, page));
 }
 
 void CopyHalfSizePicture(Vga& vga) {

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstddef>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "engine/puzzle_menu_screen.hpp"
 
@@ -30,10 +32,7 @@ constexpr std::array<CountRow, 3> kCountRows = {{
 }};
 constexpr int kFieldX = 200;
 
-constexpr std::array<std::uint8_t, 13> kVariantA = {' ', 'V', 'a', 'r', 'i', 'a', 'n',
-                                                    't', 'e', ' ', 'A', ' ', ' '};
-constexpr std::array<std::uint8_t, 13> kVariantB = {' ', 'V', 'a', 'r', 'i', 'a', 'n',
-                                                    't', 'e', ' ', 'B', ' ', ' '};
+constexpr std::size_t kVariantCells = 13;  // the item's lit bar, a blank before the name
 constexpr int kVariantAItem = 2;
 constexpr int kVariantBItem = 3;
 
@@ -43,6 +42,12 @@ const CountRow* rowOf(int item) {
 }
 
 // Tens digit (a blank below 10) and units digit.
+std::vector<std::uint8_t> variantItem(const std::string& name) {
+  std::vector<std::uint8_t> cells(kVariantCells, ' ');
+  std::copy_n(name.begin(), std::min(name.size(), kVariantCells - 1), cells.begin() + 1);
+  return cells;
+}
+
 std::array<std::uint8_t, 2> countGlyphs(std::uint8_t count) {
   const auto tens = static_cast<std::uint8_t>(count / 10 % 10);
   return {static_cast<std::uint8_t>(tens == 0 ? ' ' : '0' + tens),
@@ -91,11 +96,11 @@ void DrawSettingsState(EngineContext& engine) {
   const bool variantB = engine.menu.puzzleVariant == 1;
 
   setColours(draw, variantB ? c : 0, variantB ? 0 : c);
-  menu_screen::DrawBytes(engine.text, kVariantA, menu_screen::kTextX,
-                         menu_screen::itemTextY(kVariantAItem));
+  menu_screen::DrawBytes(engine.text, variantItem(engine.catalog.text("Variante A")),
+                         menu_screen::kTextX, menu_screen::itemTextY(kVariantAItem));
   setColours(draw, variantB ? 0 : c, variantB ? c : 0);
-  menu_screen::DrawBytes(engine.text, kVariantB, menu_screen::kTextX,
-                         menu_screen::itemTextY(kVariantBItem));
+  menu_screen::DrawBytes(engine.text, variantItem(engine.catalog.text("Variante B")),
+                         menu_screen::kTextX, menu_screen::itemTextY(kVariantBItem));
 
   setColours(draw, c, 0);
   drawField(engine, engine.menu.previousPieceCount);

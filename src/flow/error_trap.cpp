@@ -11,12 +11,6 @@ namespace wtp1::game {
 
 namespace {
 
-// Code page 437: 0x94 is "ö", 0x81 is "ü".
-constexpr std::string_view kNoMouseDriver = "Kein Maustreiber installiert!";
-constexpr std::string_view kProgramError = "M\x94glicher Fehler im Programm.";
-constexpr std::string_view kPressAKey =
-    "Bitte eine Taste dr\x81"
-    "cken.";
 constexpr std::string_view kNewLine = "\r\n";
 
 constexpr std::uint8_t kBlue = 1;
@@ -41,13 +35,15 @@ std::string basicNumber(int number) {
   return (number < 0 ? "-" : " ") + digits + " ";
 }
 
-void showErrorScreen(platform::Vga& vga, int errorNumber, bool mouseMissing) {
+void showErrorScreen(platform::Vga& vga, const text::Catalog& catalog, int errorNumber,
+                     bool mouseMissing) {
   vga.setMode(platform::VideoMode::text80x25);
   vga.setCursor(kMessageRow, 0);
-  print(vga, mouseMissing ? kNoMouseDriver : kProgramError);
+  print(vga, mouseMissing ? catalog.text("Kein Maustreiber installiert!")
+                          : catalog.text("Möglicher Fehler im Programm."));
   print(vga, kNewLine);
   print(vga, kNewLine);
-  print(vga, kPressAKey);
+  print(vga, catalog.text("Bitte eine Taste drücken."));
   nextPrintZone(vga);
   print(vga, basicNumber(errorNumber));
   print(vga, kNewLine);
@@ -88,8 +84,8 @@ int RunTimeErrorNumber(const std::exception& error) {
 
 void ErrorTrapGeneralPath(platform::Pc& pc, sound::SoundBlaster& soundBlaster,
                           media::FliPlayer& fli, int errorNumber, bool mouseMissing,
-                          std::string& scratchText) {
-  showErrorScreen(pc.vga, errorNumber, mouseMissing);
+                          std::string& scratchText, const text::Catalog& catalog) {
+  showErrorScreen(pc.vga, catalog, errorNumber, mouseMissing);
   soundBlaster.StopSoundDriver();
   fli.CloseFli();
   readOneKey(pc.keyboard, scratchText);
@@ -97,8 +93,12 @@ void ErrorTrapGeneralPath(platform::Pc& pc, sound::SoundBlaster& soundBlaster,
 }
 
 ErrorTrap::ErrorTrap(platform::Pc& pc, sound::SoundBlaster& soundBlaster, media::FliPlayer& fli,
-                     std::string& scratchText)
-    : pc_(pc), soundBlaster_(soundBlaster), fli_(fli), scratchText_(scratchText) {}
+                     std::string& scratchText, const text::Catalog& catalog)
+    : pc_(pc),
+      soundBlaster_(soundBlaster),
+      fli_(fli),
+      scratchText_(scratchText),
+      catalog_(catalog) {}
 
 void ErrorTrap::CheckMouse() {
   mouseResetFailed_ = !MouseDriverPresent(pc_);
@@ -106,7 +106,8 @@ void ErrorTrap::CheckMouse() {
 }
 
 void ErrorTrap::GeneralPath(int errorNumber) {
-  ErrorTrapGeneralPath(pc_, soundBlaster_, fli_, errorNumber, mouseResetFailed_, scratchText_);
+  ErrorTrapGeneralPath(pc_, soundBlaster_, fli_, errorNumber, mouseResetFailed_, scratchText_,
+                       catalog_);
 }
 
 int ErrorTrap::Run(const std::function<int()>& mainLine) {

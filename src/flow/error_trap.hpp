@@ -9,6 +9,7 @@
 #include "media/fli_player.hpp"
 #include "platform/pc.hpp"
 #include "sound/sound_blaster.hpp"
+#include "text/catalog.hpp"
 
 namespace wtp1::game {
 
@@ -29,7 +30,7 @@ int RunTimeErrorNumber(const std::exception& error);
 // with exit code 1, leaving the start folder and the hiscore file alone.
 [[noreturn]] void ErrorTrapGeneralPath(platform::Pc& pc, sound::SoundBlaster& soundBlaster,
                                        media::FliPlayer& fli, int errorNumber, bool mouseMissing,
-                                       std::string& scratchText);
+                                       std::string& scratchText, const text::Catalog& catalog);
 
 // The trap installed for the whole run: it remembers what the mouse reset answered, which
 // decides the message.
@@ -38,7 +39,7 @@ class ErrorTrap {
   static constexpr int kExitCode = 1;
 
   ErrorTrap(platform::Pc& pc, sound::SoundBlaster& soundBlaster, media::FliPlayer& fli,
-            std::string& scratchText);
+            std::string& scratchText, const text::Catalog& catalog);
 
   // The start-up's mouse check: without a driver the general path with number 0.
   void CheckMouse();
@@ -52,6 +53,7 @@ class ErrorTrap {
   sound::SoundBlaster& soundBlaster_;
   media::FliPlayer& fli_;
   std::string& scratchText_;
+  const text::Catalog& catalog_;
   bool mouseResetFailed_ = false;
 };
 

@@ -15,9 +15,9 @@ void markEscape(Game& game) {
   GameState& s = game.state;
   s.textFont = 1;
   if (s.menuItem == menu::Title) {
-    Print(game, 152, 165, 241, "Beginn");
-    Print(game, 256, 165, 241, "Escape");
-    Print(game, 256, 165, 249, "Escape");
+    Print(game, 152, 165, 241, game.catalog.text("Beginn"));
+    Print(game, 256, 165, 241, game.catalog.text("Escape"));
+    Print(game, 256, 165, 249, game.catalog.text("Escape"));
   } else if (s.menuItem == menu::Search) {
     s.menuItem = menu::Escape;
     DrawMenuLine(game);

@@ -11,6 +11,7 @@
 #include "media/fli_player.hpp"
 #include "platform/pc.hpp"
 #include "sound/sound_blaster.hpp"
+#include "text/catalog.hpp"
 #include "text/draw_context.hpp"
 #include "text/text_renderer.hpp"
 
@@ -29,21 +30,23 @@ struct Game {
   Game(platform::Pc& machine, HiscoreSave save)
       : pc(machine),
         saveHiscores(save),
+        catalog(machine.language),
         display(machine.vga, machine.timer()),
         player(machine, display, draw),
         text(machine.vga, draw),
-        engine{machine, text, draw, play, menu, player.nameRecord()},
+        engine{machine, text, draw, play, menu, player.nameRecord(), catalog},
         soundBlaster(machine),
-        trap(machine, soundBlaster, player, state.scratchText) {}
+        trap(machine, soundBlaster, player, state.scratchText, catalog) {}
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;
 
   // Members are made in the order they are declared, and the constructor hands several of them
   // to the ones declared later (display and draw to the player; text, draw, play, menu and the
-  // player's name record to the engine; the sound card and the player to the trap): a new member
-  // goes after those it takes, and none may move up.
+  // player's name record and the catalog to the engine; the sound card and the player to the trap):
+  // a new member goes after those it takes, and none may move up.
   platform::Pc& pc;
   HiscoreSave saveHiscores;
+  text::Catalog catalog;  // the texts in the machine's language
   GameState state;
   Random random;
   display::Display display;

@@ -12,7 +12,7 @@ constexpr std::int16_t kHighlightColour = 250;
 
 struct Highlight {
   std::int16_t item;
-  const char* text;
+  text::Msg text;
   std::int16_t x, y;
 };
 
@@ -27,10 +27,10 @@ constexpr Highlight kHighlights[] = {
 void DrawMenuLine(Game& game) {
   GameState& s = game.state;
   s.textFont = 1;
-  Print(game, 252, 5, kTitleColour, "[Suche]");
-  Print(game, 12, 179, kTitleColour, "Vorschau Puzzle [\x18][\x19] Hinweis Escape");
+  Print(game, 252, 5, kTitleColour, game.catalog.text("[Suche]"));
+  Print(game, 12, 179, kTitleColour, game.catalog.text("Vorschau Puzzle [↑][↓] Hinweis Escape"));
   for (const Highlight& h : kHighlights) {
-    if (h.item == s.menuItem) Print(game, h.x, h.y, kHighlightColour, h.text);
+    if (h.item == s.menuItem) Print(game, h.x, h.y, kHighlightColour, game.catalog.text(h.text));
   }
   WaitKeysReleased(game);
 }

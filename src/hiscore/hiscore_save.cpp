@@ -19,9 +19,10 @@ game::SaveAnswer askAfterAFailedSave(game::Game& game) {
   game::Print(game, 16, 22, 249, "Wimmo");
   game::Print(game, 16, 40, 249, "Tolvaris");
   game::Print(game, 16, 58, 249, "Puzzle");
-  game::PrintOn(game, 8, 136, 249, 247, " Das eingestellte Laufwerk ist NICHT ");
-  game::PrintOn(game, 8, 152, 249, 247, " zum Speichern der Hitliste bereit!  ");
-  game::PrintOn(game, 8, 168, 249, 247, "   (N)euversuch  /  andere Taste     ");
+  const text::Catalog& catalog = game.catalog;
+  game::PrintOn(game, 8, 136, 249, 247, catalog.text(" Das eingestellte Laufwerk ist NICHT "));
+  game::PrintOn(game, 8, 152, 249, 247, catalog.text(" zum Speichern der Hitliste bereit!  "));
+  game::PrintOn(game, 8, 168, 249, 247, catalog.text("   (N)euversuch  /  andere Taste     "));
   game::HorizontalLine(game, 255, 7, 304, 135);  // the raised frame: lit above and left
   game::VerticalLine(game, 255, 7, 136, 184);
   game::HorizontalLine(game, 240, 8, 304, 184);

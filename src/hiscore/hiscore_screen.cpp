@@ -30,10 +30,10 @@ constexpr std::size_t kMaxName = 17;
 constexpr std::size_t kEchoWidth = 18;
 constexpr std::int64_t kBlinkPauseMs = 100;
 
-constexpr std::array<const char*, 9> kPraise = {
-    "Tolle Leistung, ", "Einfach klasse, ",  "Mach weiter so, ",
-    "Echt stark, ",     "Unglaublich, ",     "Eine Superzeit, ",
-    "Gute Kondition, ", "Wir lieben Dich, ", "Das war spitze, ",
+constexpr std::array<text::Msg, 9> kPraise = {
+    "Tolle Leistung, %1!", "Einfach klasse, %1!",  "Mach weiter so, %1!",
+    "Echt stark, %1!",     "Unglaublich, %1!",     "Eine Superzeit, %1!",
+    "Gute Kondition, %1!", "Wir lieben Dich, %1!", "Das war spitze, %1!",
 };
 
 HiscoreEntry& entry(Game& game, int index) {
@@ -50,7 +50,7 @@ void drawNameFrame(Game& game) {
   game::VerticalLine(game, kFrameColour, 7, 173, 189);
   game::VerticalLine(game, kFrameColour, 312, 173, 189);
   game::PrintOn(game, 8, 174, kMessageColour, kFieldColour, std::string(38, ' '));
-  game::Print(game, 16, 174, kMessageColour, "Dein Name:");
+  game::Print(game, 16, 174, kMessageColour, game.catalog.text("Dein Name:"));
   game::Print(game, 108, 174, kMessageColour, entry(game, 0).name + "_");
 }
 
@@ -109,10 +109,10 @@ std::string clockText(std::int16_t seconds) {
   return text;
 }
 
-std::string shortfallText(int d) {
-  const std::string amount =
-      d > 120 ? " " + std::to_string(d / 60) + " Minuten" : " " + std::to_string(d) + " Sek.";
-  return "Leider wieder" + amount + " zu langsam!";
+std::string shortfallText(const text::Catalog& catalog, int d) {
+  if (d > 120)
+    return catalog.format("Leider wieder %1 Minuten zu langsam!", {std::to_string(d / 60)});
+  return catalog.format("Leider wieder %1 Sek. zu langsam!", {std::to_string(d)});
 }
 
 void ShowHiscores(Game& game, std::int16_t mode) {
@@ -120,11 +120,10 @@ void ShowHiscores(Game& game, std::int16_t mode) {
   const bool variantB = s.hiscoreBase > 88;
   game::LoadPicture(game, 1, variantB ? "knopf.bmp" : "kaktus.bmp");
   s.textFont = 1;
+  const std::string grid(game::gridLabel(s.gridIndex));
   game::Print(game, 16, 10, kTitleColour,
-              "Die acht Besten \x81"
-              "ber " +
-                  std::string(game::gridLabel(s.gridIndex)) +
-                  (variantB ? " (B)-Felder!" : " (A)-Felder!"));
+              variantB ? game.catalog.format("Die acht Besten über %1 (B)-Felder!", {grid})
+                       : game.catalog.format("Die acht Besten über %1 (A)-Felder!", {grid}));
   const HiscoreEntry& latest = entry(game, 0);
   if (mode == kModeResult && rank(game, 8).seconds > 0 && latest.seconds > rank(game, 8).seconds) {
     mode = kModeTooSlow;
@@ -137,12 +136,12 @@ void ShowHiscores(Game& game, std::int16_t mode) {
   }
   if (mode == kModeTooSlow) {
     game::PlaySoundEffect(game, sound::effect::kOut);
-    blink = {16, 174, shortfallText(latest.seconds - rank(game, 8).seconds)};
+    blink = {16, 174, shortfallText(game.catalog, latest.seconds - rank(game, 8).seconds)};
     game::Print(game, blink.x, blink.y, kMessageColour, blink.text);
   } else {
     game::PlaySoundEffect(game, sound::effect::kDreiton);
     const auto phrase = static_cast<std::size_t>(9 * game.random.next());
-    game::Print(game, 16, 174, kMessageColour, kPraise[phrase] + latest.name + "!");
+    game::Print(game, 16, 174, kMessageColour, game.catalog.format(kPraise[phrase], {latest.name}));
   }
   blinkUntilKey(game, blink);
 }

@@ -19,6 +19,6 @@ std::string EnterPlayerName(game::Game& game);
 // "mm:ss" of a time in clock seconds.
 std::string clockText(std::int16_t seconds);
 // The message of a result that missed the list by d clock seconds.
-std::string shortfallText(int d);
+std::string shortfallText(const text::Catalog& catalog, int d);
 
 }  // namespace wtp1::hiscore

@@ -26,19 +26,17 @@ constexpr int kOpeningSteps = 151;
 // The original counted an empty loop here; 25 ms a step makes the sequence about 4 s long.
 constexpr std::int64_t kOpeningPauseMs = 25;
 
-// The typed title: "_" ends a line, "#" the whole title. The last three lines are the credit of
-// this re-creation.
-constexpr std::array<std::string_view, 9> kTitleLines = {
-    "Wimmo_",
-    "Tolvaris_",
-    "Puzzle_",
-    "_",
-    "Version 3.1_",
-    "_",
-    "Neu gebaut f\xC3\xBCr Linux und SDL2_",
-    "_",
-    "vom WTP1-Team#",
-};
+// The typed title, code page 437: "_" ends a line, "#" the whole title. The last three lines
+// are the credit of this re-creation.
+constexpr std::size_t kTitleLineCount = 9;
+
+std::string titleLine(const text::Catalog& catalog, std::size_t line) {
+  constexpr std::array<std::string_view, kTitleLineCount> kNames = {
+      "Wimmo_", "Tolvaris_", "Puzzle_", "_", "Version 3.1_", "_", "", "_", ""};
+  if (line == 6) return catalog.text("Neu gebaut für Linux und SDL2") + "_";
+  if (line == 8) return catalog.text("vom WTP1-Team") + "#";
+  return std::string(kNames[line]);
+}
 
 bool ownFolderHoldsTheProgram(Game& game) {
   std::string path = game.state.animFolder;
@@ -77,10 +75,11 @@ void findOwnFolder(Game& game) {
   std::string line;
   for (int i = 0; i < 48; ++i) line += bar;
   boxLine(vga, 10, "\xE2\x95\x94", line, "\xE2\x95\x97");
-  boxLine(vga, 11, "\xE2\x95\x91", " Suche und wechsele in zugeh\xC3\xB6riges Verzeichnis. ",
-          "\xE2\x95\x91");
+  boxLine(vga, 11, "\xE2\x95\x91",
+          game.catalog.utf8(" Suche und wechsele in zugehöriges Verzeichnis. "), "\xE2\x95\x91");
   boxLine(vga, 12, "\xE2\x95\x91", "", "\xE2\x95\x91");
-  boxLine(vga, 13, "\xE2\x95\x91", "                Bitte warten!", "\xE2\x95\x91");
+  boxLine(vga, 13, "\xE2\x95\x91",
+          std::string(16, ' ') + std::string(game.catalog.utf8("Bitte warten!")), "\xE2\x95\x91");
   boxLine(vga, 14, "\xE2\x95\x9A", line, "\xE2\x95\x9D");
   game.pc.timer().waitMilliseconds(1000);
   freshSearch(s, menu::Preview);
@@ -100,7 +99,7 @@ struct TitleCursor {
 };
 
 void typeNextLetter(Game& game, TitleCursor& cursor) {
-  const std::string text = platform::cp437FromUtf8(kTitleLines[cursor.line]);
+  const std::string text = titleLine(game.catalog, cursor.line);
   const char c = text[cursor.position];
   if (c == '#') return;  // the title is complete; the remaining steps only wait
   ++cursor.position;
@@ -142,9 +141,9 @@ void drawTitleScreen(Game& game) {
   LoadPicture(game, 1, "vogel.bmp");
   game.state.textFont = 1;
   Print(game, 64, 20, 249, "WIMMO  TOLVARIS  PUZZLE");
-  Print(game, 92, 40, 248, "Animationsplayer");
-  Print(game, 152, 165, 241, "Beginn");
-  Print(game, 256, 165, 241, "Escape");
+  Print(game, 92, 40, 248, game.catalog.text("Animationsplayer"));
+  Print(game, 152, 165, 241, game.catalog.text("Beginn"));
+  Print(game, 256, 165, 241, game.catalog.text("Escape"));
   Print(game, 152, 165, 241, "_");
   Print(game, 256, 165, 241, "___");
   HorizontalLine(game, 248, 7, 312, 163);
@@ -160,12 +159,12 @@ void titleKeyLoop(Game& game) {
     const char c = static_cast<char>(std::toupper(key.character));
     if (c == 'B') {
       PlaySoundEffect(game, sound::effect::kBloop);
-      Print(game, 152, 165, 249, "Beginn");
+      Print(game, 152, 165, 249, game.catalog.text("Beginn"));
       return;
     }
     if (c == platform::ascii::kEsc) {
       PlaySoundEffect(game, sound::effect::kGoodbye);
-      Print(game, 256, 165, 249, "Escape");
+      Print(game, 256, 165, 249, game.catalog.text("Escape"));
       QuitProgram(game, 0);
     }
   }

@@ -109,9 +109,9 @@ void drawScreen(Game& game) {
   GameState& s = game.state;
   game::LoadPicture(game, 1, "wasser.bmp");
   s.textFont = 1;
-  game::Print(
-      game, 12, 5, kTitleColour,
-      s.animFolder.empty() ? "Keine Animationen gefunden!" : upperCase(s.animFolder.substr(0, 28)));
+  game::Print(game, 12, 5, kTitleColour,
+              s.animFolder.empty() ? game.catalog.text("Keine Animationen gefunden!")
+                                   : upperCase(s.animFolder.substr(0, 28)));
   game::DrawMenuLine(game);
   s.textFont = 1;
   game::Print(game, 15, 179, kTitleColour, "_        _             _       ___");

@@ -21,6 +21,25 @@ std::string_view SoundEffectFile(std::int16_t number) {
   return kSoundEffectFiles[static_cast<std::size_t>(number - 1)];
 }
 
+std::string_view EnglishSoundEffectFile(std::int16_t number) {
+  if (number == effect::kGoodbye) return "goodb_en.wav";
+  if (number == effect::kAuswahl) return "auswa_en.wav";
+  return {};
+}
+
+std::string SpokenSoundEffectFile(platform::Pc& pc, std::int16_t number) {
+  const std::string english(EnglishSoundEffectFile(number));
+  if (pc.language == platform::Language::english && !english.empty()) {
+    try {
+      pc.dos.close(pc.dos.open(english, platform::OpenMode::Read));
+      return english;
+    } catch (const platform::DosError&) {
+      // not there: the German recording
+    }
+  }
+  return std::string(SoundEffectFile(number));
+}
+
 std::uint16_t NoteDivisor(int note) {
   if (note < 1 || note > kHighestNote) return 0;
   const int octave = (note - 1) / 12;
@@ -39,7 +58,7 @@ void PlaySoundEffect(platform::Pc& pc, SoundBlaster& soundBlaster,
                      std::int16_t soundPort, std::int16_t& lastSound) {
   lastSound = number;
   if (soundPort != kNoSoundBlaster) {
-    std::string name(SoundEffectFile(number));
+    std::string name = SpokenSoundEffectFile(pc, number);
     name.push_back('\0');
     soundBlaster.PlayWav(name, soundBuffer);
     return;

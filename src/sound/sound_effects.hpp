@@ -44,6 +44,11 @@ inline constexpr platform::PitTime kTuneEighth = platform::kPitHz / 4;
 
 // The file of an effect, empty for numbers outside 1..12.
 std::string_view SoundEffectFile(std::int16_t number);
+// The English recording of an effect that speaks German (goodbye, auswahl); empty for the others.
+std::string_view EnglishSoundEffectFile(std::int16_t number);
+// The file the effect plays in the machine's language: with English the English recording where
+// the game folder holds one, else the German.
+std::string SpokenSoundEffectFile(platform::Pc& pc, std::int16_t number);
 // The timer divisor of a note of the player's scale (1 = the lowest C, about 66 Hz); 0 for a
 // rest or a number outside 1..84.
 std::uint16_t NoteDivisor(int note);
@@ -51,9 +56,9 @@ std::uint16_t NoteDivisor(int note);
 std::uint32_t NoteFrequency(int note);
 
 // Sets lastSound to the number and plays the effect; returns at once while it sounds. With the
-// card (soundPort not 255) the effect's file, numbers outside 1..12 silent. Without it effect 5
-// queues the tune and every other effect beeps for half a tick at lastSound x 200 Hz, lastSound
-// being cut to 5 above 5 (so 1,000 Hz); numbers below 1 stay silent.
+// card (soundPort not 255) the effect's file (SpokenSoundEffectFile), numbers outside 1..12 silent.
+// Without it effect 5 queues the tune and every other effect beeps for half a tick at lastSound x
+// 200 Hz, lastSound being cut to 5 above 5 (so 1,000 Hz); numbers below 1 stay silent.
 void PlaySoundEffect(platform::Pc& pc, SoundBlaster& soundBlaster,
                      std::span<std::uint8_t> soundBuffer, std::int16_t number,
                      std::int16_t soundPort, std::int16_t& lastSound);

@@ -62,7 +62,8 @@ struct TrapRig : SoundRig {
   text::DrawContext draw;
   media::FliPlayer fli{pc, display, draw};
   std::string scratchText = "unchanged";
-  ErrorTrap trap{pc, soundBlaster, fli, scratchText};
+  text::Catalog catalog{pc.language};
+  ErrorTrap trap{pc, soundBlaster, fli, scratchText, catalog};
   platform::VideoFrame frame;
 };
 

@@ -123,10 +123,14 @@ TEST_F(EvaluationTest, TimesAndShortfallsReadAsOnTheScreen) {
            {59, "00:59"}, {60, "01:00"}, {75, "01:15"}, {5939, "98:59"}, {0, "00:00"}}) {
     EXPECT_EQ(clockText(static_cast<std::int16_t>(t)), text);
   }
-  EXPECT_EQ(shortfallText(45), "Leider wieder 45 Sek. zu langsam!");
-  EXPECT_EQ(shortfallText(120), "Leider wieder 120 Sek. zu langsam!");
-  EXPECT_EQ(shortfallText(121), "Leider wieder 2 Minuten zu langsam!");
-  EXPECT_EQ(shortfallText(179), "Leider wieder 2 Minuten zu langsam!");
+  const text::Catalog german(platform::Language::german);
+  EXPECT_EQ(shortfallText(german, 45), "Leider wieder 45 Sek. zu langsam!");
+  EXPECT_EQ(shortfallText(german, 120), "Leider wieder 120 Sek. zu langsam!");
+  EXPECT_EQ(shortfallText(german, 121), "Leider wieder 2 Minuten zu langsam!");
+  EXPECT_EQ(shortfallText(german, 179), "Leider wieder 2 Minuten zu langsam!");
+  const text::Catalog english(platform::Language::english);
+  EXPECT_EQ(shortfallText(english, 45), "Sorry, 45 sec. too slow again!");
+  EXPECT_EQ(shortfallText(english, 179), "Sorry, 2 minutes too slow again!");
 }
 
 TEST_F(EvaluationTest, AnEmptyBlockShowsAStaircaseOfHearts) {

@@ -69,6 +69,35 @@ TEST(SoundEffectCardTest, AMissingFileLeavesTheGameGoingSilently) {
   }
 }
 
+// The two effects that speak have English recordings beside the German; the others have none.
+TEST(SoundEffectCardTest, EnglishPlaysTheEnglishRecordingWhereTheFolderHoldsIt) {
+  struct Case {
+    platform::Language language;
+    bool englishFiles;
+    std::uint8_t goodbye, auswahl;  // the level heard
+  } const cases[] = {
+      {platform::Language::english, true, 30, 40},
+      {platform::Language::english, false, 10, 20},
+      {platform::Language::german, true, 10, 20},
+  };
+  for (const Case& c : cases) {
+    EffectRig rig({.language = c.language});
+    rig.file("goodbye.wav", wavFile(Bytes(50, 10)));
+    rig.file("auswahl.wav", wavFile(Bytes(50, 20)));
+    rig.file("bloop.wav", wavFile(Bytes(50, 50)));
+    if (c.englishFiles) {
+      rig.file("goodb_en.wav", wavFile(Bytes(50, 30)));
+      rig.file("auswa_en.wav", wavFile(Bytes(50, 40)));
+    }
+    for (const auto [number, level] :
+         {std::pair{effect::kGoodbye, c.goodbye}, std::pair{effect::kAuswahl, c.auswahl},
+          std::pair{effect::kBloop, std::uint8_t{50}}}) {
+      rig.effect(number);
+      EXPECT_EQ(rig.listen(60)[0], level) << number << " English files: " << c.englishFiles;
+    }
+  }
+}
+
 TEST(SoundEffectSpeakerTest, BeepsAtLastSoundTimes200HzForHalfATick) {
   struct Case {
     std::int16_t number;

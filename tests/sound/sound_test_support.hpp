@@ -98,6 +98,7 @@ struct RigSetup {
   bool card = true;    // --no-soundblaster not given
   bool device = true;  // a sound output is open
   bool mouse = true;
+  platform::Language language = platform::Language::german;
 };
 
 // A PC whose C: is a throw-away folder, with the driver over it and a sound buffer.
@@ -110,6 +111,7 @@ struct SoundRig {
     c.dos.gameFolder = folder.root();
     c.dos.saveFolder = folder.root() / "save";
     c.soundBlasterEnabled = setup.card;
+    c.language = setup.language;
     c.mouseInstalled = setup.mouse;
     return c;
   }

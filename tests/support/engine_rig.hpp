@@ -11,6 +11,7 @@
 #include "platform/pc.hpp"
 #include "support/pc_config.hpp"
 #include "support/temp_folder.hpp"
+#include "text/catalog.hpp"
 #include "text/draw_context.hpp"
 #include "text/text_renderer.hpp"
 
@@ -29,7 +30,8 @@ struct EngineRig {
   engine::MenuState menu;
   text::TextRenderer text{pc.vga, draw};
   media::NameRecord name{};
-  engine::EngineContext engine{pc, text, draw, play, menu, name};
+  text::Catalog catalog{pc.language};
+  engine::EngineContext engine{pc, text, draw, play, menu, name, catalog};
 };
 
 }  // namespace wtp1::test
