@@ -868,9 +868,9 @@ async function failedStore(browser, server) {
   const dir = path.join(work, 'native-store');
   fs.mkdirSync(path.join(dir, 'caps'), { recursive: true });
   fs.writeFileSync(path.join(dir, 'script.txt'), script);
-  execFileSync(path.join(nativeDir, 'game/wtp1'), ['--headless', '--seed', String(SEED),
-    '--script', path.join(dir, 'script.txt'), '--capture', path.join(dir, 'caps'),
-    '--save-dir', path.join(blocked, 'save'), '--drive', 'D=' + fs.mkdtempSync(path.join(work, 'd-'))],
+  execFileSync(path.join(nativeDir, 'game/wtp1'), ['--headless', '--lang', GAME_LANG,
+    '--seed', String(SEED), '--script', path.join(dir, 'script.txt'), '--capture',
+    path.join(dir, 'caps'), '--save-dir', path.join(blocked, 'save'), '--drive', 'D=' + fs.mkdtempSync(path.join(work, 'd-'))],
     { stdio: 'inherit' });
   const run = await runInPage(browser, server, script, () => {
     IDBFactory.prototype.open = () => { throw new DOMException('refused', 'QuotaExceededError'); };
