@@ -16,6 +16,8 @@
   const SAVE_DIR = '/save';
   const USER_DIR = '/user';
   const AUDIO_RATE = 11048;
+  const lang = window.wtp1Lang;
+  const t = (key, ...args) => lang.text(key, ...args);
 
   // The largest 4:3 picture that fits, black around it.
   function fitCanvas() {
@@ -105,9 +107,10 @@
   // One folder and its copy in IndexedDB, never the other: populate brings the folder up to date
   // from the copy, else the copy from the folder. (FS.syncfs would store every folder, so a tab
   // would put its stale copy of one over what another tab stored there.)
+  const syncing = new Set();  // the stores under way, which a restart waits for
   function syncfs(dir, populate) {
     if (!persistent) return Promise.resolve(false);
-    return new Promise((resolve) => {
+    const done = new Promise((resolve) => {
       try {
         const mount = Module.FS.lookupPath(dir).node.mount;
         Module.FS.filesystems.IDBFS.syncfs(mount, populate, (err) => resolve(!err));
@@ -115,6 +118,8 @@
         resolve(false);
       }
     });
+    syncing.add(done);
+    return done.finally(() => syncing.delete(done));
   }
 
   // A save has the save folder to itself across the tabs (a Web Lock, where the browser has
@@ -155,11 +160,11 @@
   // The name to store a file under, or { reason } why it cannot be.
   function hostNameFor(file) {
     const base = String(file.name).split(/[\\/]/).pop();
-    if (base === '' || base === '.' || base === '..') return { reason: 'not a file name' };
-    if (/[\u0000-\u001f\u007f]/.test(base)) return { reason: 'control characters in the name' };
-    if (new TextEncoder().encode(base).length > MAX_NAME_BYTES) return { reason: 'name too long' };
-    if (!/\.fli$/i.test(base)) return { reason: 'not an FLI file' };
-    if (file.size > MAX_FILE_BYTES) return { reason: 'larger than 256 MB, the most the page keeps' };
+    if (base === '' || base === '.' || base === '..') return { reason: t('notFileName') };
+    if (/[\u0000-\u001f\u007f]/.test(base)) return { reason: t('controlCharacters') };
+    if (new TextEncoder().encode(base).length > MAX_NAME_BYTES) return { reason: t('nameTooLong') };
+    if (!/\.fli$/i.test(base)) return { reason: t('notFli') };
+    if (file.size > MAX_FILE_BYTES) return { reason: t('tooLarge') };
     return { name: base };
   }
 
@@ -169,12 +174,12 @@
     try {
       bytes = new Uint8Array(await file.arrayBuffer());
     } catch (e) {
-      return 'the browser could not read it (' + (e.name || e.message) + ')';
+      return t('unreadable', e.name || e.message);
     }
     try {
       Module.FS.writeFile(USER_DIR + '/' + name, bytes);
     } catch (e) {
-      return 'it could not be written (' + (e.name || e.message) + ')';
+      return t('unwritable', e.name || e.message);
     }
     return null;
   }
@@ -190,17 +195,17 @@
 
   function describeFiles(kept, refused, stored) {
     const parts = [];
-    if (kept.length > 0) parts.push('On D: ' + kept.map((k) => k.dosName).join(', '));
+    if (kept.length > 0) parts.push(t('onD', kept.map((k) => k.dosName).join(', ')));
     if (refused.length > 0) {
-      parts.push('not taken: ' + refused.map((r) => printable(r.file) + ' (' + r.reason + ')').join(', '));
+      parts.push(t('notTaken', refused.map((r) => printable(r.file) + ' (' + r.reason + ')').join(', ')));
     }
-    if (parts.length === 0) parts.push('no files');
-    return parts.join('; ') + (kept.length > 0 && !stored ? ' (not stored)' : '');
+    if (parts.length === 0) parts.push(t('noFiles'));
+    return parts.join('; ') + (kept.length > 0 && !stored ? t('notStored') : '');
   }
 
   async function addFiles(files) {
     if (!page.ready) {
-      status.textContent = 'The game is still loading: add the files once it runs';
+      status.textContent = t('stillLoading');
       return null;
     }
     const written = [];
@@ -220,7 +225,7 @@
         kept.push({ ...w, dosName });
       } else {
         try { Module.FS.unlink(USER_DIR + '/' + w.hostName); } catch (e) { /* gone already */ }
-        refused.push({ file: w.file, reason: 'DOS would not show this name' });
+        refused.push({ file: w.file, reason: t('noDosName') });
       }
     }
     const stored = await syncfs(USER_DIR, false);
@@ -235,7 +240,7 @@
       if (name !== '.' && name !== '..') Module.FS.unlink(USER_DIR + '/' + name);
     }
     await syncfs(USER_DIR, false);
-    status.textContent = 'D: is empty';
+    status.textContent = t('dEmpty');
   }
   document.getElementById('pick').addEventListener('change', (e) => {
     addFiles(Array.from(e.target.files)).then(() => { e.target.value = ''; });
@@ -271,7 +276,45 @@
   againButton.addEventListener('click', () => {
     const request = againRequest;
     againRequest = null;
-    if (request) request();
+    if (lang.chosen !== lang.running) restartInChosen();
+    else if (request) request();
+  });
+
+  // The bar's language changes the page at once. The game takes its language only at its
+  // start, so it starts again (the page is loaded again): at once where no game runs, else
+  // when the player agrees, or at the next start. First what is being stored gets stored, and
+  // a save of the hiscores under way ends: the restart waits for the save folder's lock as
+  // another tab would, and keeps it, so that no save begins that the reload would cut off.
+  const restartBox = document.getElementById('restart');
+  async function restartInChosen() {
+    restartBox.hidden = true;
+    await Promise.all(Array.from(syncing));
+    if (!navigator.locks) {
+      location.reload();
+      return;
+    }
+    navigator.locks.request('wtp1-save-folder', () => {
+      location.reload();
+      return new Promise(() => {});
+    });
+  }
+  function chooseLanguage(chosen) {
+    lang.choose(chosen);
+    if (chosen === lang.running) restartBox.hidden = true;
+    else if (page.running) {
+      restartBox.hidden = false;
+      document.getElementById('restart-now').focus();
+    } else {
+      restartInChosen();
+    }
+  }
+  for (const button of document.querySelectorAll('#lang button')) {
+    button.addEventListener('click', () => chooseLanguage(button.dataset.lang));
+  }
+  document.getElementById('restart-now').addEventListener('click', restartInChosen);
+  document.getElementById('restart-later').addEventListener('click', () => {
+    restartBox.hidden = true;
+    canvas.focus();
   });
 
   const page = {
@@ -306,7 +349,7 @@
       this.running = false;
       this.exitCode = exitCode;
       this.message = message;
-      showNotice(message ? 'The game stopped: ' + message : 'The program has ended.',
+      showNotice(message ? t('stopped', message) : t('ended'),
         { error: Boolean(message), again: true });
     },
     // The next run waits here until the player asks for it; it starts with fresh snaps.
@@ -334,7 +377,7 @@
   };
 
   function argumentsFromAddress() {
-    const args = ['--save-dir', SAVE_DIR];
+    const args = ['--lang', lang.running, '--save-dir', SAVE_DIR];
     const seed = params.get('seed');
     if (seed !== null) args.push('--seed', seed);
     if (params.has('nosound')) args.push('--no-soundblaster');
@@ -355,17 +398,16 @@
     const mb = (bytes) => (bytes / 1e6).toFixed(1) + ' MB';
     // A share only once every size is known, so that it never runs backwards.
     if (all.every((d) => d.total > 0)) {
-      showNotice('Loading the game… ' + Math.min(100, Math.floor((100 * loaded) / total)) +
-        ' % of ' + mb(total));
+      showNotice(t('loadingShare', Math.min(100, Math.floor((100 * loaded) / total)), mb(total)));
     } else {
-      showNotice('Loading the game… ' + mb(loaded));
+      showNotice(t('loadingSoFar', mb(loaded)));
     }
   }
 
   function failLoad(text) {
     if (loadFailed) return;
     loadFailed = true;
-    showNotice(text + ' Reload the page to try again.', { error: true });
+    showNotice(t('reloadToRetry', text), { error: true });
   }
 
   class LoadError extends Error {}
@@ -375,9 +417,9 @@
     try {
       response = await fetch(name, { credentials: 'same-origin' });
     } catch (e) {
-      throw new LoadError(name + ' could not be loaded (no answer from the server).');
+      throw new LoadError(t('noAnswer', name));
     }
-    if (!response.ok) throw new LoadError(name + ' could not be loaded (HTTP ' + response.status + ').');
+    if (!response.ok) throw new LoadError(t('httpStatus', name, response.status));
     const progress = downloads[name];
     progress.total = Number(response.headers.get('Content-Length')) || 0;
     const chunks = [];
@@ -391,7 +433,7 @@
         if (!loadFailed) showProgress();
       }
     } catch (e) {
-      throw new LoadError(name + ' could not be loaded (the transfer broke off).');
+      throw new LoadError(t('brokeOff', name));
     }
     const bytes = new Uint8Array(progress.loaded);
     let at = 0;
@@ -413,20 +455,19 @@
     };
     Module.instantiateWasm = (imports, receive) => {
       wasm.then((bytes) => WebAssembly.instantiate(bytes, imports).catch(() => {
-        throw new LoadError('wtp1.wasm could not be loaded (it is no WebAssembly program this ' +
-          'browser can run).');
+        throw new LoadError(t('noWasmProgram'));
       })).then((result) => receive(result.instance, result.module), reportLoadError);
       return {};
     };
     const script = document.createElement('script');
     script.src = 'wtp1.js';
-    script.onerror = () => failLoad('wtp1.js could not be loaded.');
+    script.onerror = () => failLoad(t('notLoaded', 'wtp1.js'));
     document.body.appendChild(script);
   }
 
   function load() {
     if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
-      failLoad('This browser cannot run WebAssembly, which the game needs.');
+      failLoad(t('noWebAssembly'));
       return;
     }
     showProgress();
@@ -472,7 +513,7 @@
     },
     onAbort: (what) => {
       page.running = false;
-      failLoad('The game stopped with an error (' + String(what) + ').');
+      failLoad(t('abort', String(what)));
     },
   };
   load();

@@ -91,10 +91,8 @@
     element.addEventListener('contextmenu', (e) => e.preventDefault());
   }
 
-  // The help line of the bar, behind a button where it does not fit.
+  // The help line of the bar (the same text, wtp1_lang.js), behind a button where it does not fit.
   const help = document.getElementById('help');
-  document.getElementById('help-text').textContent =
-    document.getElementById('keys').textContent.replace(/\s+/g, ' ').trim();
   document.getElementById('help-button').addEventListener('click', () => { help.hidden = false; });
   document.getElementById('help-close').addEventListener('click', () => {
     help.hidden = true;

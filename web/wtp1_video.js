@@ -27,6 +27,7 @@
   const fitChoice = document.getElementById('video-fit');
   const lengthChoice = document.getElementById('video-length');
   const preview = document.getElementById('video-preview');
+  const t = (key, ...args) => window.wtp1Lang.text(key, ...args);
 
   class ImportError extends Error {}
 
@@ -49,7 +50,7 @@
       };
       worker.onerror = (e) => {
         e.preventDefault();
-        dropWorker('the importer could not be loaded');
+        dropWorker(t('importerNotLoaded'));
       };
     }
     const id = nextId++;
@@ -91,7 +92,7 @@
     const share = job.wanted > 0 ? Math.min(1, job.ticks / job.wanted) : 0;
     bar.value = share;
     const spent = (performance.now() - job.started) / 1000;
-    left.textContent = share > 0.02 ? 'about ' + secondsText((spent * (1 - share)) / share) + ' left'
+    left.textContent = share > 0.02 ? t('aboutLeft', secondsText((spent * (1 - share)) / share))
       : '';
   }
 
@@ -182,20 +183,20 @@
 
   // `clockwise`: the turn the file asks for, where the browser hands the pictures over unturned.
   async function begin(width, height, seconds, clockwise = 0) {
-    if (!width || !height) throw new ImportError('the browser cannot decode this video');
+    if (!width || !height) throw new ImportError(t('cannotDecode'));
     const answer = await ask('begin', { width, height, clockwise, pad: fitChoice.value === 'pad',
       seconds });
-    if (answer.failed) throw new ImportError('it cannot be imported: ' + answer.failed);
+    if (answer.failed) throw new ImportError(t('cannotImport', answer.failed));
     return cropper(answer.plan);
   }
 
   function waitFor(target, good, bad, ms) {
     return new Promise((resolve, reject) => {
-      const timer = setTimeout(() => reject(new ImportError('the browser cannot decode this video')), ms);
+      const timer = setTimeout(() => reject(new ImportError(t('cannotDecode'))), ms);
       target.addEventListener(good, () => { clearTimeout(timer); resolve(); }, { once: true });
       target.addEventListener(bad, () => {
         clearTimeout(timer);
-        reject(new ImportError('the browser cannot decode this video'));
+        reject(new ImportError(t('cannotDecode')));
       }, { once: true });
     });
   }
@@ -216,8 +217,8 @@
     const done = new Promise((resolve, reject) => {
       const stall = () => {
         clearTimeout(watchdog);
-        watchdog = setTimeout(() => reject(new ImportError(last ? 'the video stopped playing'
-          : 'the browser cannot decode this video')), NO_FRAME_MS);
+        watchdog = setTimeout(() => reject(new ImportError(last ? t('stoppedPlaying')
+          : t('cannotDecode'))), NO_FRAME_MS);
       };
       const onFrame = (now, meta) => {
         if (job !== current) return;
@@ -250,7 +251,7 @@
       video.addEventListener('ended', () => current.pending.then(resolve), { once: true });
       video.addEventListener('error', () => {
         if (last) current.pending.then(() => { current.damaged = true; resolve(); });
-        else reject(new ImportError('the browser cannot decode this video'));
+        else reject(new ImportError(t('cannotDecode')));
       }, { once: true });
       stall();
     });
@@ -263,7 +264,7 @@
     try {
       await video.play();
     } catch (e) {
-      throw new ImportError('the browser cannot play this video (' + (e.name || e.message) + ')');
+      throw new ImportError(t('cannotPlay', e.name || e.message));
     }
     try {
       await done;
@@ -358,8 +359,8 @@
     }
     await current.pending;
     if (failure) {
-      throw failure instanceof ImportError ? failure : new ImportError('it cannot be imported (' +
-        (failure.message || failure) + ')');
+      throw failure instanceof ImportError ? failure
+        : new ImportError(t('cannotImportWhy', failure.message || failure));
     }
     return true;
   }
@@ -372,7 +373,7 @@
       await decoder.tracks.ready;
       await decoder.completed;
     } catch (e) {
-      throw new ImportError('the browser cannot decode this GIF');
+      throw new ImportError(t('cannotDecodeGif'));
     }
     const track = decoder.tracks.selectedTrack;
     let time = 0;
@@ -394,7 +395,7 @@
   }
 
   async function importVideo(file) {
-    if (file.size > MAX_VIDEO_BYTES) throw new ImportError('larger than 2 GB, more than the page takes');
+    if (file.size > MAX_VIDEO_BYTES) throw new ImportError(t('videoTooLarge'));
     const seconds = Number(lengthChoice.value);
     const gif = file.type === 'image/gif' || /\.gif$/i.test(String(file.name));
     if (gif && typeof ImageDecoder === 'function') await fromImageDecoder(file, seconds);
@@ -403,7 +404,7 @@
     const answer = await ask('finish');
     if (answer.failed) {
       throw new ImportError(answer.failed === 'no video frames'
-        ? 'the browser gave no pictures of it' : 'it cannot be imported: ' + answer.failed);
+        ? t('noPictures') : t('cannotImport', answer.failed));
     }
     if (job) job.memory = answer.memory;
     // A module's memory only grows: the next video gets a new one, and the game this back.
@@ -415,13 +416,13 @@
     const name = dosName(file.name);
     const result = await page.addFiles([new File([bytes], name)]);
     if (!result || result.kept.length === 0) {
-      const why = result?.refused[0]?.reason ?? 'the game is not running';
-      throw new ImportError(name + ' could not be put on D: (' + why + ')');
+      const why = result?.refused[0]?.reason ?? t('notRunning');
+      throw new ImportError(t('notPutOnD', name, why));
     }
     if (!result.stored) {
       // Kept only until the page closes would lose it unnoticed: it goes at once.
       try { Module.FS.unlink('/user/' + name); } catch (e) { /* gone already */ }
-      throw new ImportError('the browser\'s storage is full: ' + name + ' could not be kept');
+      throw new ImportError(t('storageFull', name));
     }
     return result.kept[0].dosName;
   }
@@ -439,7 +440,7 @@
     bar.hidden = true;
     left.textContent = '';
     startButton.hidden = true;
-    cancelButton.textContent = 'Close';
+    cancelButton.textContent = t('close');
     page.lastVideo = { message, error, skipped, decodedBy, memory };
   }
 
@@ -453,17 +454,17 @@
         this.span = Math.min(duration, seconds);
         this.wanted = Math.ceil(this.span * TICKS_PER_SECOND - 1e-9);
         if (duration > seconds + 0.5) {
-          this.notes.push('kept the first ' + seconds + ' s of its ' + secondsText(duration));
+          this.notes.push(t('keptFirst', seconds, secondsText(duration)));
         }
       },
     };
     const mine = job;
-    text.textContent = 'Making a puzzle of ' + label + '…';
+    text.textContent = t('making', label);
     text.classList.remove('error');
     bar.hidden = false;
     bar.value = 0;
     startButton.hidden = true;
-    cancelButton.textContent = 'Cancel';
+    cancelButton.textContent = t('cancel');
     try {
       const bytes = await importVideo(file);
       if (job !== mine) return;
@@ -473,35 +474,33 @@
       const wanted = mine.span ?? 0;
       const shown = (s) => Number(s.toPrecision(3)) + ' s';
       if (mine.damaged || (wanted > 0 && got < wanted - 1)) {
-        mine.notes.push(got < wanted - 1 ? 'only ' + shown(got) + ' of the ' +
-          shown(wanted) + ' could be read: the file is damaged or cut off'
-          : 'the file is damaged: what could not be decoded was left out');
+        mine.notes.push(got < wanted - 1 ? t('onlyRead', shown(got), shown(wanted))
+          : t('damaged'));
       }
       const took = (performance.now() - mine.started) / 1000;
-      finishJob('On D: ' + name + ', made in ' + secondsText(took) +
-        (mine.notes.length ? ' (' + mine.notes.join('; ') + ')' : '') +
-        '. S in the game finds it.', false);
+      finishJob(t('madeOnD', name, secondsText(took),
+        mine.notes.length ? ' (' + mine.notes.join('; ') + ')' : ''), false);
     } catch (e) {
       if (job !== mine) return;
       dropWorker('cancelled');
-      finishJob(label + ': ' + (e instanceof ImportError ? e.message : 'the import failed (' + e + ')') +
-        '. Nothing was stored.', true);
+      finishJob(t('nothingStored', label, e instanceof ImportError ? e.message : t('importFailed', e)),
+        true);
     }
   }
 
   function offer(file) {
     if (job) return;
     if (!page.ready) {
-      document.getElementById('status').textContent = 'The game is still loading: add the video once it runs';
+      document.getElementById('status').textContent = t('stillLoadingVideo');
       return;
     }
     panel.hidden = false;
-    text.textContent = String(file.name) + ' as a puzzle:';
+    text.textContent = t('asPuzzle', String(file.name));
     text.classList.remove('error');
     bar.hidden = true;
     left.textContent = '';
     startButton.hidden = false;
-    cancelButton.textContent = 'Cancel';
+    cancelButton.textContent = t('cancel');
     startButton.onclick = () => run(file);
     // The importer loads while the player chooses.
     ask('load');
@@ -511,7 +510,7 @@
   cancelButton.addEventListener('click', () => {
     if (job) {
       dropWorker('cancelled');
-      finishJob('Cancelled: nothing was stored.', false);
+      finishJob(t('cancelled'), false);
       page.lastVideo.cancelled = true;
     }
     panel.hidden = true;

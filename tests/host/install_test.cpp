@@ -103,9 +103,11 @@ TEST_F(InstallTest, TheStandInInTheGameFolderStartsTheInstalledGame) {
 }
 
 TEST_F(InstallTest, TheDesktopEntryAndTheMetadataPassTheirValidators) {
+  // The validators' words are matched below, whatever language the tests' locale asks for.
+  const std::string kInEnglish = "LC_ALL=C LANGUAGE= ";
   const fs::path entry = installed() / "share/applications" / (kAppId + ".desktop");
   const CommandResult desktop =
-      run("desktop-file-validate " + entry.string(), root() / "desktop.txt");
+      run(kInEnglish + "desktop-file-validate " + entry.string(), root() / "desktop.txt");
   EXPECT_EQ(desktop.exitCode, 0) << desktop.output;
   EXPECT_EQ(desktop.output, "") << "hints count as faults too";
 
@@ -113,7 +115,7 @@ TEST_F(InstallTest, TheDesktopEntryAndTheMetadataPassTheirValidators) {
   // With the network checks: an address the project does not have (a home page, screenshots
   // there) is a warning wherever the validator looks it up.
   const CommandResult appstream =
-      run("appstreamcli validate --pedantic " + metainfo.string(), root() / "as.txt");
+      run(kInEnglish + "appstreamcli validate --pedantic " + metainfo.string(), root() / "as.txt");
   EXPECT_EQ(appstream.exitCode, 0) << appstream.output;
   // Infos and pedantic notes do not fail the validator; they are faults here all the same.
   EXPECT_NE(appstream.output.find("Validation was successful."), std::string::npos)

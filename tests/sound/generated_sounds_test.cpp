@@ -45,10 +45,15 @@ double crossingsPerSecond(std::span<const std::uint8_t> s) {
   return n * kFileRate / static_cast<double>(s.size());
 }
 
+// The twelve effects in the order of their numbers, then the two spoken ones in English.
 TEST(GeneratedSoundsTest, TheGeneratorMakesEveryFileTheGamePlays) {
   const auto& recipes = wavgen::soundRecipes();
-  ASSERT_EQ(recipes.size(), kSoundEffectFiles.size());
-  for (std::size_t i = 0; i < recipes.size(); ++i) EXPECT_EQ(recipes[i].file, kSoundEffectFiles[i]);
+  ASSERT_EQ(recipes.size(), kSoundEffectFiles.size() + 2);
+  for (std::size_t i = 0; i < kSoundEffectFiles.size(); ++i) {
+    EXPECT_EQ(recipes[i].file, kSoundEffectFiles[i]);
+  }
+  EXPECT_EQ(recipes[12].file, "goodb_en.wav");
+  EXPECT_EQ(recipes[13].file, "auswa_en.wav");
 }
 
 TEST(GeneratedSoundsTest, EachFileHasTheCanonicalHeaderAndFitsItsMoment) {
@@ -60,6 +65,7 @@ TEST(GeneratedSoundsTest, EachFileHasTheCanonicalHeaderAndFitsItsMoment) {
       {"explode.wav", 0.5, 2.0},  {"beifall.wav", 1.7, 2.3},  {"ohyeah.wav", 0.4, 1.6},
       {"feder.wav", 0.3, 1.2},    {"okiedoke.wav", 0.4, 1.6}, {"goodbye.wav", 1.5, 2.0},
       {"cromwell.wav", 0.4, 1.5}, {"out.wav", 0.2, 1.2},      {"auswahl.wav", 0.2, 1.6},
+      {"goodb_en.wav", 1.0, 2.0}, {"auswa_en.wav", 0.2, 1.6},
   };
   for (const Case& c : cases) {
     const Bytes wav = readGameFile(c.file);
@@ -115,19 +121,23 @@ TEST(GeneratedSoundsTest, TheBuzzerIsLowAndTheApplauseIsNoise) {
 }
 
 // The driver plays a generated file sample for sample, 11,048 of them a second.
+// The English goodbye played in the German one's place: the card plays whatever file stands
+// under the effect's name.
 TEST(GeneratedSoundsTest, TheGoodbyePlaysThroughTheCardWithinTheExitsTwoSeconds) {
-  SoundRig rig;
-  const Bytes wav = readGameFile("goodbye.wav");
-  ASSERT_GT(wav.size(), 44u);
-  rig.file("goodbye.wav", wav);
-  ASSERT_EQ(rig.detect(), 544);
-  std::int16_t lastSound = 0;
-  PlaySoundEffect(rig.pc, rig.soundBlaster, rig.soundBuffer, effect::kGoodbye, 544, lastSound);
-  EXPECT_EQ(lastSound, 9);
-  const auto samples = samplesOf(wav);
-  const Bytes heard = rig.listen(2 * platform::kAudioRate);
-  EXPECT_TRUE(std::equal(samples.begin(), samples.end(), heard.begin()));
-  EXPECT_TRUE(allSilent(std::span(heard).subspan(samples.size())));
+  for (const char* file : {"goodbye.wav", "goodb_en.wav"}) {
+    SoundRig rig;
+    const Bytes wav = readGameFile(file);
+    ASSERT_GT(wav.size(), 44u) << file;
+    rig.file("goodbye.wav", wav);
+    ASSERT_EQ(rig.detect(), 544);
+    std::int16_t lastSound = 0;
+    PlaySoundEffect(rig.pc, rig.soundBlaster, rig.soundBuffer, effect::kGoodbye, 544, lastSound);
+    EXPECT_EQ(lastSound, 9);
+    const auto samples = samplesOf(wav);
+    const Bytes heard = rig.listen(2 * platform::kAudioRate);
+    EXPECT_TRUE(std::equal(samples.begin(), samples.end(), heard.begin())) << file;
+    EXPECT_TRUE(allSilent(std::span(heard).subspan(samples.size()))) << file;
+  }
 }
 
 }  // namespace

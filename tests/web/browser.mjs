@@ -62,11 +62,16 @@ function diesWithNode(command, args) {
   return setpriv ? [setpriv, ['--pdeathsig', 'KILL', command, ...args]] : [command, args];
 }
 
+// The browser's language in the page's tests, whatever the machine's locale, and the game's
+// that follows from it: native runs beside the page take GAME_LANG.
+export const BROWSER_LANG = 'en-US';
+export const GAME_LANG = 'en';
+
 // A fresh profile each time: IndexedDB starts empty unless the same profile is reused.
-// extraArgs: more of chromium's switches.
-export async function launch(profileDir, extraArgs = []) {
+// extraArgs: more of chromium's switches; language: the browser's language.
+export async function launch(profileDir, extraArgs = [], language = BROWSER_LANG) {
   const userDataDir = profileDir ?? temporaryFolder('wtp1-chromium-');
-  const args = [...extraArgs,
+  const args = [...extraArgs, `--lang=${language}`, `--accept-lang=${language}`,
     '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
     `--user-data-dir=${userDataDir}`, '--autoplay-policy=no-user-gesture-required',
@@ -83,6 +88,7 @@ export async function launch(profileDir, extraArgs = []) {
     { mode: 0o755 });
   const browser = await puppeteer.launch({
     executablePath: wrapper,
+    env: { ...process.env, LANGUAGE: language.replace('-', '_') },
     headless: true,
     args,
     ignoreDefaultArgs: ['--enable-automation'],

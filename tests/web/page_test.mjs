@@ -1,8 +1,8 @@
 // The page in a real browser (Debian's chromium, headless), against the page's static server.
 //   node page_test.mjs CASE WEB_DIR NATIVE_BUILD_DIR FIXTURES_DIR
 // FIXTURES_DIR: FLI files made by other programs, for a case that needs them (it skips without).
-// CASE: whole-game | real-input | saves-and-drops | failed-store | loading | play-again |
-//   esc-pointer-locked | own-files | reload-keeps-place | two-tabs | frame-rate | touch |
+// CASE: whole-game | whole-game-de | language | language-keeps-hiscore | real-input |
+//   saves-and-drops | failed-store | loading | play-again | esc-pointer-locked | own-files | reload-keeps-place | two-tabs | frame-rate | touch |
 //   installable | offline | update | script-from-elsewhere | video-import | video-refused |
 //   video-phone. Exit 0 passed, 1 failed, 77 skipped.
 import assert from 'node:assert/strict';
@@ -12,7 +12,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { closeBrowser, findChromium, launch, serve, stopOnSignals, treeCpuTicks } from './browser.mjs';
+import { closeBrowser, findChromium, GAME_LANG, launch, serve, stopOnSignals, treeCpuTicks }
+  from './browser.mjs';
 import { readIndexedPng } from './png.mjs';
 import * as puzzle from './puzzle_play.mjs';
 import { videoImport, videoOnPhone, videoRefused } from './video_import.mjs';
@@ -62,11 +63,13 @@ function solvingClicks() {
 
 // --- the two hosts --------------------------------------------------------------------------
 
-function runNative(script, name, driveD) {
+// The game in the language of the page beside it: the tests' browser's, unless told.
+function runNative(script, name, driveD, lang = GAME_LANG) {
   const dir = path.join(work, 'native-' + name);
   fs.mkdirSync(path.join(dir, 'caps'), { recursive: true });
   fs.writeFileSync(path.join(dir, 'script.txt'), script);
-  const args = ['--headless', '--seed', String(SEED), '--script', path.join(dir, 'script.txt'),
+  const args = ['--headless', '--lang', lang, '--seed', String(SEED), '--script',
+    path.join(dir, 'script.txt'),
     '--capture', path.join(dir, 'caps'), '--save-dir', path.join(dir, 'save')];
   if (driveD) args.push('--drive', 'D=' + driveD);
   execFileSync(path.join(nativeDir, 'game/wtp1'), args, { stdio: 'inherit' });
@@ -81,9 +84,9 @@ function scriptQuery(script) {
   return `?seed=${SEED}&script=${encodeURIComponent('data:text/plain,' + encodeURIComponent(script))}`;
 }
 
-async function openPage(browser, url, beforeLoad) {
+async function openPage(browser, url, beforeLoad, ...beforeLoadArgs) {
   const page = await browser.newPage();
-  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
+  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad, ...beforeLoadArgs);
   page.on('pageerror', (e) => console.log('page error:', e.message));
   page.on('console', (m) => {
     if (m.type() === 'warning' || m.type() === 'error') console.log('page:', m.text());
@@ -146,8 +149,9 @@ const pageFiles = () => [...workerFiles(webDir).files, 'wtp1_sw.js'];
 const VIDEO_IMPORT_FILES = ['wtp1_video.worker.js', 'wtp1_import.js', 'wtp1_import.wasm'];
 const PAGE_BUDGET = 5 * 1024 * 1024;
 
-// A whole game in the test hook, capture for capture the native headless host's.
-async function wholeGame(browser, server) {
+// A whole game in the test hook, capture for capture the native headless host's: in the
+// tests' browser's language, or with browser a German one's.
+async function wholeGame(browser, server, lang = GAME_LANG) {
   const sizeOf = (files) => files.reduce((n, f) => n + fs.statSync(path.join(webDir, f)).size, 0);
   const all = pageFiles();
   const size = sizeOf(all);
@@ -160,9 +164,11 @@ async function wholeGame(browser, server) {
     'wait 20\nsnap solution\nkey Enter\nwait 60\nsnap name\ntype Tester\nwait 3\nkey Enter\n' +
     'wait 30\nsnap list\nkey Space\nwait 60\nsnap select\nkey Esc\nwait 200\n';
   const empty = fs.mkdtempSync(path.join(work, 'empty-'));
-  const native = runNative(script, 'whole', empty);
+  const native = runNative(script, 'whole', empty, lang);
   const started = Date.now();
   const run = await runInPage(browser, server, script);
+  assert.deepEqual(await run.page.evaluate(() => Module.arguments.slice(0, 2)), ['--lang', lang],
+    'the browser\'s language did not reach the game');
   console.log(`the page played the whole game in ${((Date.now() - started) / 1000).toFixed(1)} s`);
   assert.equal(run.exitCode, 0, run.message);
   assertSameCaptures(path.join(native, 'caps'), run.snaps, [...names, 'setup']);
@@ -862,9 +868,9 @@ async function failedStore(browser, server) {
   const dir = path.join(work, 'native-store');
   fs.mkdirSync(path.join(dir, 'caps'), { recursive: true });
   fs.writeFileSync(path.join(dir, 'script.txt'), script);
-  execFileSync(path.join(nativeDir, 'game/wtp1'), ['--headless', '--seed', String(SEED),
-    '--script', path.join(dir, 'script.txt'), '--capture', path.join(dir, 'caps'),
-    '--save-dir', path.join(blocked, 'save'), '--drive', 'D=' + fs.mkdtempSync(path.join(work, 'd-'))],
+  execFileSync(path.join(nativeDir, 'game/wtp1'), ['--headless', '--lang', GAME_LANG,
+    '--seed', String(SEED), '--script', path.join(dir, 'script.txt'), '--capture',
+    path.join(dir, 'caps'), '--save-dir', path.join(blocked, 'save'), '--drive', 'D=' + fs.mkdtempSync(path.join(work, 'd-'))],
     { stdio: 'inherit' });
   const run = await runInPage(browser, server, script, () => {
     IDBFactory.prototype.open = () => { throw new DOMException('refused', 'QuotaExceededError'); };
@@ -1514,6 +1520,136 @@ async function update(browser, server) {
   served.stop();
 }
 
+// --- the page's language -------------------------------------------------------------------
+
+// A whole game in German, in a browser whose language is German.
+async function wholeGameInGerman(_browser, server) {
+  const { browser } = await launch(undefined, [], 'de-DE');
+  try {
+    await wholeGame(browser, server, 'de');
+  } finally {
+    await closeBrowser(browser);
+  }
+}
+
+// Opens the page as a browser of these languages sees it, with the bar's choice stored before
+// (none: null); the tab's reloads find what the page itself stored.
+async function openAs(browser, url, languages, stored) {
+  return openPage(browser, url, (langs, kept) => {
+    Object.defineProperty(navigator, 'languages', { get: () => langs });
+    if (sessionStorage.getItem('wtp1-test-opened')) return;
+    sessionStorage.setItem('wtp1-test-opened', '1');
+    if (kept) localStorage.setItem('wtp1-lang', kept);
+    else localStorage.removeItem('wtp1-lang');
+  }, languages, stored);
+}
+
+// What the page and the game speak: the game's option, the page's lang and one of its texts.
+async function spoken(page) {
+  await page.waitForFunction(() => window.Module && Module.arguments, { timeout: 10000 });
+  return page.evaluate(() => {
+    const args = Module.arguments;
+    return { game: args[args.indexOf('--lang') + 1], html: document.documentElement.lang,
+      button: document.getElementById('remove').textContent,
+      pressed: document.querySelector('#lang button[aria-pressed="true"]')?.dataset.lang };
+  });
+}
+const REMOVE_BUTTON = { de: 'Meine Dateien entfernen', en: 'Remove my files' };
+
+// The address's language, else the choice stored on the bar, else the browser's first of
+// German and English, else English.
+const LANGUAGE_CASES = [
+  { browser: ['en-GB', 'en'], game: 'en' },
+  { browser: ['de-AT', 'de'], game: 'de' },
+  { browser: ['fr-CH', 'de-CH', 'en'], game: 'de' },
+  { browser: ['fr-FR', 'it'], game: 'en' },
+  { browser: [], game: 'en' },
+  { browser: ['de-DE'], address: 'en', game: 'en' },
+  { browser: ['en-US'], address: 'de', game: 'de' },
+  { browser: ['de-DE'], address: 'xx', game: 'de' },
+  { browser: ['en-US'], stored: 'de', game: 'de' },
+  { browser: ['de-DE'], stored: 'en', address: 'de', game: 'de' },
+];
+
+// The screens of the language's native run the page shows after its start.
+const LANGUAGE_SCRIPT = 'wait 150\nsnap title\nwait 50\nkey B\nwait 30\nsnap select\nwait 20000\n';
+async function expectGameIn(page, lang) {
+  await page.waitForFunction(() => window.wtp1 && wtp1.snaps.select, { timeout: 60000, polling: 200 });
+  const snaps = await page.evaluate(() => Object.fromEntries(['title', 'select'].map((name) => {
+    const s = wtp1.snaps[name];
+    return [name, { width: s.width, height: s.height, pixels: Array.from(s.pixels),
+      palette: Array.from(s.palette) }];
+  })));
+  const native = runNative(LANGUAGE_SCRIPT.replace('wait 20000\n', ''), 'lang-' + lang, undefined, lang);
+  assertSameCaptures(path.join(native, 'caps'), snaps, ['title', 'select']);
+}
+
+async function language(browser, server) {
+  for (const c of LANGUAGE_CASES) {
+    step(`the page as ${JSON.stringify(c)} opens it`);
+    const query = c.address ? `?lang=${c.address}` : '';
+    const page = await openAs(browser, pageUrl(server, query), c.browser, c.stored ?? null);
+    assert.deepEqual(await spoken(page),
+      { game: c.game, html: c.game, button: REMOVE_BUTTON[c.game], pressed: c.game },
+      JSON.stringify(c));
+    await page.close();
+  }
+
+  step('a German browser: the game in German');
+  const page = await openAs(browser, pageUrl(server, scriptQuery(LANGUAGE_SCRIPT)), ['de-DE'],
+    null);
+  await expectGameIn(page, 'de');
+  step('EN on the bar while the game runs: the page asks, then starts the game again');
+  await page.click('#lang button[data-lang="en"]');
+  assert.deepEqual(await spoken(page), { game: 'de', html: 'en', button: REMOVE_BUTTON.en,
+    pressed: 'en' }, 'the page changes at once, the game not before it starts again');
+  assert.equal(await page.evaluate(() => document.getElementById('restart').hidden), false,
+    'the page did not ask before starting the game again');
+  await Promise.all([page.waitForNavigation(), page.click('#restart-now')]);
+  await expectGameIn(page, 'en');
+  assert.equal(await page.evaluate(() => localStorage.getItem('wtp1-lang')), 'en');
+
+  step('DE, to take effect at the next start: the game stays English until the reload');
+  await page.click('#lang button[data-lang="de"]');
+  await page.click('#restart-later');
+  await sleep(500);
+  assert.deepEqual(await spoken(page), { game: 'en', html: 'de', button: REMOVE_BUTTON.de,
+    pressed: 'de' });
+  await page.reload();
+  assert.equal((await spoken(page)).game, 'de', 'the choice was not remembered across a reload');
+  await page.close();
+}
+
+// A hiscore being stored when the player changes the language is stored before the game
+// starts again: the store of the save folder is held back here to make that moment long.
+async function languageKeepsTheHiscore(browser, server) {
+  const script = toSetUpPage + nineAndStart + solvingClicks() +
+    'wait 20\nkey Enter\nwait 60\ntype Tester\nwait 3\nkey Enter\nwait 20000\n';
+  const page = await openAs(browser, pageUrl(server, scriptQuery(script)), ['de-DE'], null);
+  await page.waitForFunction(() => window.wtp1 && wtp1.running, { timeout: 20000 });
+  await page.evaluate(() => {
+    const idbfs = Module.FS.filesystems.IDBFS;
+    const store = idbfs.syncfs.bind(idbfs);
+    idbfs.syncfs = (mount, populate, done) => {
+      const list = Module.FS.analyzePath('/save/hitliste.dat').exists
+        ? Module.FS.readFile('/save/hitliste.dat', { encoding: 'utf8' }) : '';
+      if (populate || mount.mountpoint !== '/save' || !list.includes('Tester')) {
+        return store(mount, populate, done);
+      }
+      window.savingStarted = true;
+      return setTimeout(() => store(mount, populate, done), 2000);
+    };
+  });
+  step('the game saves the hiscore');
+  await page.waitForFunction(() => window.savingStarted, { timeout: 90000, polling: 50 });
+  await page.click('#lang button[data-lang="en"]');
+  await Promise.all([page.waitForNavigation({ timeout: 30000 }), page.click('#restart-now')]);
+  await page.waitForFunction(() => window.wtp1 && wtp1.ready, { timeout: 20000 });
+  const list = await page.evaluate(() => wtp1.readFile('/save/hitliste.dat'));
+  assert.match(list ?? '', /"Tester",\d+/, 'the hiscore stored as the language changed is lost');
+  await page.close();
+}
+
 // The video cases live in video_import.mjs, with what they use of this file.
 function withHelpers(body) {
   const helpers = { work, nativeDir, step, skip, openPage, pageUrl, runNative, runInPage,
@@ -1523,7 +1659,8 @@ function withHelpers(body) {
 
 (async () => {
   stopOnSignals(() => currentStep);
-  const cases = { 'whole-game': wholeGame, 'real-input': realInput, 'saves-and-drops': savesAndDrops,
+  const cases = { 'whole-game': wholeGame, 'whole-game-de': wholeGameInGerman, language,
+    'language-keeps-hiscore': languageKeepsTheHiscore, 'real-input': realInput, 'saves-and-drops': savesAndDrops,
     'failed-store': failedStore, loading, 'play-again': playAgain,
     'esc-pointer-locked': escWithPointerLocked, 'own-files': ownFiles,
     'reload-keeps-place': reloadKeepsPlace, 'two-tabs': twoTabs, 'frame-rate': frameRate,

@@ -4,6 +4,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
+import { GAME_LANG } from './browser.mjs';
 import { readIndexedPng } from './png.mjs';
 
 export const SEED = 4711;
@@ -74,8 +75,8 @@ export function nativeReference(nativeDir, work) {
   script += 'wait 20\nsnap solved\nwait 10\nsnap solved2\nkey Enter\n';
   for (let i = 0; i < ZOOM_TICKS; ++i) script += `snap zoom${i}\nwait 1\n`;
   fs.writeFileSync(path.join(dir, 'script.txt'), script);
-  execFileSync(path.join(nativeDir, 'game/wtp1'), ['--headless', '--seed', String(SEED),
-    '--script', path.join(dir, 'script.txt'), '--capture', path.join(dir, 'caps'),
+  execFileSync(path.join(nativeDir, 'game/wtp1'), ['--headless', '--lang', GAME_LANG,
+    '--seed', String(SEED), '--script', path.join(dir, 'script.txt'), '--capture', path.join(dir, 'caps'),
     '--save-dir', path.join(dir, 'save'), '--drive', 'D=' + path.join(dir, 'd')],
   { stdio: 'inherit' });
   const caps = path.join(dir, 'caps');

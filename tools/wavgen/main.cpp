@@ -1,4 +1,4 @@
-// wavgen OUTDIR [--espeak PROGRAM]: writes the game's twelve sound files into OUTDIR. Without a
+// wavgen OUTDIR [--espeak PROGRAM]: writes the game's fourteen sound files into OUTDIR. Without a
 // speech synthesizer (or when it fails) the spoken sounds get a hummed stand-in.
 #include <cstdio>
 #include <filesystem>

@@ -4,8 +4,8 @@
 
 namespace wtp1::wavgen {
 
-const std::array<SoundRecipe, 12>& soundRecipes() {
-  static const std::array<SoundRecipe, 12> recipes = {{
+const std::array<SoundRecipe, 14>& soundRecipes() {
+  static const std::array<SoundRecipe, 14> recipes = {{
       {"bloop.wav", std::nullopt, bloopSound, 0.5},
       {"plop.wav", std::nullopt, plopSound, 0.1},
       {"dreiton.wav", std::nullopt, dreitonSound, 1.0},
@@ -21,6 +21,10 @@ const std::array<SoundRecipe, 12>& soundRecipes() {
       {"cromwell.wav", std::nullopt, fanfareSound, 1.2},
       {"out.wav", std::nullopt, buzzerSound, 1.0},
       {"auswahl.wav", Speech{"de", "Falsche Auswahl!", 150, 40}, refusalSound, 1.5},
+      // The two spoken German ones in English, for a game played in English.
+      {"goodb_en.wav", Speech{"en-us", "Goodbye, see you soon!", 125, 40},
+       [] { return humSound(5, 1.8); }, 1.95},
+      {"auswa_en.wav", Speech{"en-us", "Wrong choice!", 150, 40}, refusalSound, 1.5},
   }};
   return recipes;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The twelve sound files of the game folder and how each is made.
+// The game folder's fourteen sound files (twelve, and two spoken ones in English) and how each
+// is made.
 #include <array>
 #include <optional>
 #include <string_view>
@@ -23,6 +24,6 @@ struct SoundRecipe {
   double longestSeconds;  // a spoken phrase is said faster until it fits
 };
 
-const std::array<SoundRecipe, 12>& soundRecipes();
+const std::array<SoundRecipe, 14>& soundRecipes();
 
 }  // namespace wtp1::wavgen
