@@ -139,9 +139,13 @@ TEST_F(CatalogFitTest, EveryTextFitsItsFieldInEveryLanguage) {
         gap = false;
         const int width = field.pixels ? inkWidth(line) : static_cast<int>(line.size());
         EXPECT_LE(width, field.width) << where << ": " << line;
-        if (field.lastRow > 0) EXPECT_LE(y + 16, field.lastRow) << where << ": " << line;
+        if (field.lastRow > 0) {
+          EXPECT_LE(y + 16, field.lastRow) << where << ": " << line;
+        }
       }
-      if (field.exactly) EXPECT_EQ(cp437.size(), german.size()) << where;
+      if (field.exactly) {
+        EXPECT_EQ(cp437.size(), german.size()) << where;
+      }
       for (const int column : field.keyColumns) {
         ASSERT_LT(static_cast<std::size_t>(column), cp437.size()) << where;
         EXPECT_EQ(cp437[static_cast<std::size_t>(column)], german[static_cast<std::size_t>(column)])

@@ -60,7 +60,7 @@ TEST_F(WholeGameTest, AWholeGameInEnglish) {
   EXPECT_TRUE(captured("en_solution"));
   const test::IndexedPng name = capture("en_name");
   EXPECT_EQ(screenText(name, 16, 174, 10, {241}), "Your name:");
-  EXPECT_EQ(screenText(name, 16, 10, 35, {249}), "The eight best of 3x3 in variant A!");
+  EXPECT_EQ(screenText(name, 16, 10, 33, {249}), "The eight best on 3x3, variant A!");
   const test::IndexedPng list = capture("en_list");
   const std::string praise = screenText(list, 16, 174, 37, {241});
   EXPECT_NE(praise.find(", Tester!"), std::string::npos) << praise;

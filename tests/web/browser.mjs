@@ -78,9 +78,6 @@ export async function launch(profileDir, extraArgs = [], language = BROWSER_LANG
     '--window-size=1024,800',
   ];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
-  // The game speaks the browser's language: the tests expect its German unless they choose.
-  // (headless chromium takes navigator.language from --accept-lang only).
-  if (!extraArgs.some((a) => a.startsWith('--accept-lang'))) args.push('--accept-lang=de-DE,de');
   // puppeteer starts what it is given with the arguments after it: a wrapper puts setpriv first.
   const [command, prefix] = diesWithNode(findChromium(), []);
   const wrapper = path.join(temporaryFolder('wtp1-launch-'), 'chromium.sh');
