@@ -27,19 +27,6 @@ name=Tester
 
 # In a sanitizer build the X and GL libraries' own leaks are not ours to report.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
-work=$(mktemp -d)
-cleanup() {
-  if [ -n "${game_pid:-}" ]; then kill "$game_pid" 2>/dev/null || true; fi
-  if [ -n "${xvfb_pid:-}" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-  if [ -n "${WTP1_KEEP_TEST_FILES:-}" ]; then echo "files kept in $work"; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  [ -f "$work/game.log" ] && cat "$work/game.log"
-  exit 1
-}
-
 source "$(dirname "$0")/xvfb_support.sh"
 start_xvfb || fail "Xvfb did not start"
 

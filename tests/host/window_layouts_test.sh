@@ -7,18 +7,6 @@
 set -euo pipefail
 demo=$1
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
-work=$(mktemp -d)
-cleanup() {
-  if [ -n "${demo_pid:-}" ]; then kill "$demo_pid" 2>/dev/null || true; fi
-  if [ -n "${xvfb_pid:-}" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
-
 source "$(dirname "$0")/xvfb_support.sh"
 start_xvfb || fail "Xvfb did not start"
 command -v setxkbmap >/dev/null || { echo "SKIPPED: no setxkbmap"; exit 77; }

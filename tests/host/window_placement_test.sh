@@ -8,20 +8,6 @@ game=$1
 command -v openbox >/dev/null || { echo "SKIPPED: no openbox (scripts/install-deps.sh installs it)"; exit 77; }
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
-work=$(mktemp -d)
-cleanup() {
-  if [ -n "${game_pid:-}" ]; then kill "$game_pid" 2>/dev/null || true; fi
-  if [ -n "${wm_pid:-}" ]; then kill "$wm_pid" 2>/dev/null || true; fi
-  if [ -n "${xvfb_pid:-}" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  [ -f "$work/game.log" ] && cat "$work/game.log"
-  exit 1
-}
-
 source "$(dirname "$0")/xvfb_support.sh"
 start_xvfb || fail "Xvfb did not start"
 openbox >"$work/openbox.log" 2>&1 &

@@ -4,14 +4,6 @@ set -euo pipefail
 demo=$1
 # In a sanitizer build the X and GL libraries' own leaks are not ours to report.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
-work=$(mktemp -d)
-cleanup() {
-  [ -n "${demo_pid:-}" ] && kill "$demo_pid" 2>/dev/null || true
-  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 source "$(dirname "$0")/xvfb_support.sh"
 start_xvfb || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 

@@ -1,5 +1,23 @@
-# Shared by the window tests (sourced): a virtual X server of their own and screenshots of the
-# window. Needs $work, a temporary folder; shot, pixel and region need $window.
+# Shared by the window tests (sourced): their temporary folder, a virtual X server of their own
+# and screenshots of the window. shot, pixel and region need $window.
+
+# $work, the test's temporary folder: removed at exit (kept with WTP1_KEEP_TEST_FILES set), and
+# every process the tests start by these names killed.
+work=$(mktemp -d)
+end_window_test() {
+  local name
+  for name in game_pid demo_pid wm_pid xvfb_pid; do
+    if [ -n "${!name:-}" ]; then kill "${!name}" 2>/dev/null || true; fi
+  done
+  if [ -n "${WTP1_KEEP_TEST_FILES:-}" ]; then echo "files kept in $work"; else rm -rf "$work"; fi
+}
+trap end_window_test EXIT
+# Ends the test with its message, and what the game said where it wrote $work/game.log.
+fail() {
+  echo "FAIL: $*"
+  if [ -f "$work/game.log" ]; then cat "$work/game.log"; fi
+  exit 1
+}
 
 # Starts Xvfb on a display it picks itself, so parallel runs cannot meet on one; sets xvfb_pid
 # and exports DISPLAY. Fails when the server does not come up.
