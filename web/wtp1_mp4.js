@@ -196,6 +196,108 @@ window.wtp1Mp4 = (() => {
     }
   }
 
+  // The colours' matrix (1 BT.709, as ISO/IEC 23091-2 numbers them) that a colr box of the
+  // sample entry gives (nclx, or QuickTime's nclc), or undefined.
+  function colrMatrix(b, box) {
+    const kind = String.fromCharCode(...b.subarray(box.start, box.start + 4));
+    if ((kind !== 'nclx' && kind !== 'nclc') || box.end - box.start < 10) return undefined;
+    return (b[box.start + 8] << 8) | b[box.start + 9];
+  }
+
+  // The bits of a NAL unit's payload, emulation prevention bytes taken out.
+  function bitReader(nal) {
+    const bytes = [];
+    for (let i = 0; i < nal.length; ++i) {
+      if (i >= 2 && nal[i] === 3 && nal[i - 1] === 0 && nal[i - 2] === 0) continue;
+      bytes.push(nal[i]);
+    }
+    let at = 0;
+    const bit = () => {
+      if (at >= bytes.length * 8) throw new Unusable('a parameter set cut short');
+      const v = (bytes[at >> 3] >> (7 - (at & 7))) & 1;
+      ++at;
+      return v;
+    };
+    const u = (n) => { let v = 0; for (let i = 0; i < n; ++i) v = v * 2 + bit(); return v; };
+    const ue = () => {
+      let zeros = 0;
+      while (bit() === 0) if (++zeros > 31) throw new Unusable('a parameter set out of range');
+      return 2 ** zeros - 1 + u(zeros);
+    };
+    const se = () => { const v = ue(); return v % 2 ? (v + 1) / 2 : -v / 2; };
+    return { u, ue, se };
+  }
+
+  const HIGH_PROFILES = new Set([100, 110, 122, 244, 44, 83, 86, 118, 128, 138, 139, 134, 135]);
+  // The matrix that the first sequence parameter set of an avcC box gives in its VUI, or
+  // undefined: phones often say it there only.
+  function avcMatrix(b, box) {
+    const at = box.start;
+    if ((b[at + 5] & 0x1f) === 0) return undefined;
+    const length = (b[at + 6] << 8) | b[at + 7];
+    const r = bitReader(b.subarray(at + 9, Math.min(at + 8 + length, box.end)));  // NAL header skipped
+    const profile = r.u(8);
+    r.u(16);  // constraints, level
+    r.ue();
+    if (HIGH_PROFILES.has(profile)) {
+      const chroma = r.ue();
+      if (chroma === 3) r.u(1);
+      r.ue();
+      r.ue();
+      r.u(1);
+      if (r.u(1)) {
+        for (let i = 0; i < (chroma === 3 ? 12 : 8); ++i) {
+          if (!r.u(1)) continue;
+          let last = 8;
+          let next = 8;
+          for (let j = 0; j < (i < 6 ? 16 : 64); ++j) {
+            if (next !== 0) next = (last + r.se() + 256) % 256;
+            last = next === 0 ? last : next;
+          }
+        }
+      }
+    }
+    r.ue();
+    const order = r.ue();
+    if (order === 0) {
+      r.ue();
+    } else if (order === 1) {
+      r.u(1);
+      r.se();
+      r.se();
+      for (let n = r.ue(); n > 0; --n) r.se();
+    }
+    r.ue();
+    r.u(1);
+    r.ue();
+    r.ue();
+    if (!r.u(1)) r.u(1);
+    r.u(1);
+    if (r.u(1)) for (let i = 0; i < 4; ++i) r.ue();
+    if (!r.u(1)) return undefined;  // no VUI
+    if (r.u(1) && r.u(8) === 255) r.u(32);
+    if (r.u(1)) r.u(1);
+    if (!r.u(1)) return undefined;
+    r.u(4);
+    if (!r.u(1)) return undefined;
+    r.u(16);
+    return r.u(8);
+  }
+
+  // Whether the pictures are BT.709 colours: as the container says, else as the stream's own
+  // parameters say; BT.601 where neither says so, as wtpfli import takes them.
+  function isBt709(b, config, colr, avcC) {
+    let matrix = colr ? colrMatrix(b, colr) : undefined;
+    if (matrix === undefined && avcC) {
+      try {
+        matrix = avcMatrix(b, avcC);
+      } catch (e) {
+        if (!(e instanceof Unusable)) throw e;
+      }
+    }
+    return matrix === undefined ? Boolean(config.bt709) : matrix === 1;
+  }
+
   // { codec, description, width, height, clockwise, duration, cut, frames: [{ time, key,
   // data }] } or null; frames in decoding order.
   return function read(bytes) {
@@ -216,15 +318,22 @@ window.wtp1Mp4 = (() => {
       const width = (bytes[entry.start + 24] << 8) | bytes[entry.start + 25];
       const height = (bytes[entry.start + 26] << 8) | bytes[entry.start + 27];
       let config = null;
+      let configBox = null;
+      let colr = null;
       let stretched = false;
       for (const x of boxes(bytes, entry.start + 78, entry.end)) {
-        if (x.type === CODECS[entry.type]) config = codecOf(bytes, entry.type, x);
+        if (x.type === CODECS[entry.type]) {
+          config = codecOf(bytes, entry.type, x);
+          configBox = x;
+        }
+        if (x.type === 'colr') colr = colr ?? x;
         if (x.type === 'pasp' && u32(bytes, x.start) !== u32(bytes, x.start + 4)) stretched = true;
       }
       if (!config || stretched || !timescale) return null;
       const { frames, duration, cut } = samples(bytes, stbl, timescale, mediaStartOf(bytes, trak));
       if (frames.length === 0 || !frames[0].key) return null;
-      return { bt709: false, ...config, width, height, clockwise, duration, cut, frames };
+      const bt709 = isBt709(bytes, config, colr, configBox?.type === 'avcC' ? configBox : null);
+      return { ...config, bt709, width, height, clockwise, duration, cut, frames };
     } catch (e) {
       if (e instanceof Unusable || e instanceof RangeError || e instanceof TypeError) return null;
       throw e;

@@ -118,9 +118,22 @@ const SELECT_AND_PLAY = 'wait 200\nkey B\nwait 30\nsnap select\nkey P\nwait 3\nk
 // Each is picked, imported, stored, and as close to its source as the native import of the
 // same clip; the first one is listed and played from IndexedDB frame for frame as the native
 // game plays the same file.
+const HD_H264 = ['-c:v', 'libx264', '-crf', '20', '-g', '30', '-colorspace', 'bt709',
+  '-color_primaries', 'bt709', '-color_trc', 'bt709'];
+function withoutColrBox(clip) {
+  const bytes = fs.readFileSync(clip);
+  const at = bytes.indexOf('colrnclx');
+  assert.ok(at >= 0, 'ffmpeg wrote no colr box');
+  bytes.write('free', at);
+  fs.writeFileSync(clip, bytes);
+}
 const CLIPS = [
   { name: 'zoom.webm', stored: 'ZOOM.FLI', codec: ['-c:v', 'libvpx-vp9', '-b:v', '1500k', '-g', '30'] },
   { name: 'zoom2.mp4', stored: 'ZOOM2.FLI', codec: ['-c:v', 'libx264', '-crf', '20', '-g', '30'] },
+  // BT.709 colours, as phones film: said by the container's colr box and the stream's own
+  // parameters, and by the stream alone (its colr box made a free box), as many phones write it.
+  { name: 'hd.mp4', stored: 'HD.FLI', codec: HD_H264 },
+  { name: 'hdstream.mp4', stored: 'HDSTREAM.FLI', codec: HD_H264, patch: withoutColrBox },
   { name: 'hevc.mp4', stored: 'HEVC.FLI', optional: 'hvc1.1.6.L90.90',
     codec: ['-c:v', 'libx265', '-crf', '20', '-g', '30', '-tag:v', 'hvc1', '-x265-params', 'log-level=error'] },
   { name: 'vp9.mp4', stored: 'VP9.FLI', optional: 'vp09.00.30.08',
@@ -151,6 +164,7 @@ async function importAndCompare(t, page, c, { decoder = true } = {}) {
   t.step(`picking ${c.name}`);
   const seconds = 4;
   const clip = makeClip(t, c.name, 'mandelbrot=s=640x360:rate=30', seconds, c.codec);
+  c.patch?.(clip);
   await (await page.$('#video-pick')).uploadFile(clip);
   const result = await importThroughPage(page, clip);
   assert.ok(!result.error, result.message);
