@@ -67,33 +67,5 @@ TEST_F(WholeGameTest, AWholeGameInEnglish) {
   EXPECT_EQ(praise.find('?'), std::string::npos) << praise;
 }
 
-TEST_F(WholeGameTest, TheErrorScreensInEnglish) {
-  struct Case {
-    const char* what;
-    std::string options;
-    const char* message;
-    const char* number;
-  };
-  fs::create_directories(dir_ / "empty");
-  const std::vector<Case> cases = {
-      {"no mouse driver", "--no-mouse", "No mouse driver installed!", " 0"},
-      {"no own folder on any drive", "--drive C=" + (dir_ / "empty").string(),
-       "Possibly an error in the program.", " 71"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    fs::remove_all(dir_ / "caps");
-    EXPECT_EQ(play("wait 400\nsnap error\nkey Space\nwait 100\n", c.options + " " + kEnglish), 1)
-        << readText(dir_ / "out.txt");
-    std::istringstream rows(readText(dir_ / "caps/error.txt"));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(rows, line);) lines.push_back(line);
-    ASSERT_GE(lines.size(), 12u);
-    EXPECT_EQ(lines[9], c.message);
-    EXPECT_EQ(lines[11].substr(0, 19), "Please press a key.");
-    EXPECT_EQ(lines[11].substr(28, std::string(c.number).size()), c.number) << lines[11];
-  }
-}
-
 }  // namespace
 }  // namespace wtp1::host

@@ -166,18 +166,30 @@ TEST_F(WholeGameTest, ClosingTheWindowEndsTheNormalWayWithTheHiscoresSaved) {
   }
 }
 
+// In German, and in English with --lang en.
 TEST_F(WholeGameTest, ErrorScreensEndWithCodeOne) {
   struct Case {
     const char* what;
     std::string options;
     const char* message;
+    const char* prompt;
+    std::size_t numberByte;  // the sign's column 29 of the screen: ü takes two bytes of UTF-8
     const char* number;
   };
   fs::create_directories(dir_ / "empty");
+  const std::string noOwnFolder = "--drive C=" + (dir_ / "empty").string();
+  const char* const german =
+      "Bitte eine Taste dr\xC3\xBC"
+      "cken.";
+  const char* const english = "Please press a key.";
   const std::vector<Case> cases = {
-      {"no mouse driver", "--no-mouse", "Kein Maustreiber installiert!", " 0"},
-      {"no own folder on any drive", "--drive C=" + (dir_ / "empty").string(),
-       "M\xC3\xB6glicher Fehler im Programm.", " 71"},  // the missing drives below C:
+      {"no mouse driver", "--no-mouse", "Kein Maustreiber installiert!", german, 29, " 0"},
+      {"no own folder on any drive", noOwnFolder, "M\xC3\xB6glicher Fehler im Programm.", german,
+       29, " 71"},  // the missing drives below C:
+      {"no mouse driver, English", "--no-mouse --lang en", "No mouse driver installed!", english,
+       28, " 0"},
+      {"no own folder, English", noOwnFolder + " --lang en", "Possibly an error in the program.",
+       english, 28, " 71"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -190,12 +202,9 @@ TEST_F(WholeGameTest, ErrorScreensEndWithCodeOne) {
     for (std::string line; std::getline(rows, line);) lines.push_back(line);
     ASSERT_GE(lines.size(), 12u) << screen;
     EXPECT_EQ(lines[9], c.message);
-    const std::string prompt =
-        "Bitte eine Taste dr\xC3\xBC"
-        "cken.";
+    const std::string prompt = c.prompt;
     EXPECT_EQ(lines[11].substr(0, prompt.size()), prompt);
-    // Column 29 of the screen (the sign), byte 29 of the line: the ü takes two bytes.
-    EXPECT_EQ(lines[11].substr(29, std::string(c.number).size()), c.number) << lines[11];
+    EXPECT_EQ(lines[11].substr(c.numberByte, std::string(c.number).size()), c.number) << lines[11];
     EXPECT_FALSE(fs::exists(dir_ / "save" / "hitliste.dat"));
   }
 }
