@@ -10,6 +10,7 @@
 
 #include "display/display.hpp"
 #include "platform/codepage.hpp"
+#include "support/vga_pixel.hpp"
 #include "text/catalog.hpp"
 #include "text/text_renderer.hpp"
 
@@ -84,9 +85,7 @@ class CatalogFitTest : public ::testing::Test {
     int width = 0;
     for (int y = 0; y < 16; ++y) {
       for (int x = 0; x < 320; ++x) {
-        if (vga.plane(static_cast<std::size_t>(x & 3))[static_cast<std::size_t>(y * 80 + x / 4)] !=
-            0)
-          width = std::max(width, x + 1);
+        if (test::planarPixel(vga, x, y) != 0) width = std::max(width, x + 1);
       }
     }
     return width;

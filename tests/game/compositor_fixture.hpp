@@ -13,6 +13,7 @@
 #include "engine/compositor.hpp"
 #include "platform/fonts.hpp"
 #include "support/engine_rig.hpp"
+#include "support/vga_pixel.hpp"
 
 namespace wtp1::engine::testing {
 
@@ -52,7 +53,7 @@ class EngineTest : public ::testing::Test, protected test::EngineRig {
   ~EngineTest() override { pc.machine.setHost(nullptr); }
 
   std::uint8_t pixel(std::uint16_t page, int x, int y) const {
-    return pc.vga.plane(static_cast<std::size_t>(x & 3))[page + y * 80 + x / 4];
+    return test::planarPixel(pc.vga, x, y, page);
   }
   bool inked(std::uint16_t page, int x, int y) const { return pixel(page, x, y) == kInk; }
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "support/vga_pixel.hpp"
+
 namespace wtp1::display {
 namespace {
 
@@ -17,7 +19,7 @@ class DisplayTest : public ::testing::Test {
   Display display{vga, machine.timer()};
 
   std::uint8_t pixel(std::uint16_t page, int x, int y) const {
-    return vga.plane(static_cast<std::size_t>(x & 3))[page + y * 80 + x / 4];
+    return test::planarPixel(vga, x, y, page);
   }
   void fillPlanes(std::uint8_t value) {
     vga.outWord(Vga::kSequencerIndexPort, 0x0F02);

@@ -12,6 +12,7 @@
 #include "platform/fonts.hpp"
 #include "platform/scancodes.hpp"
 #include "support/engine_rig.hpp"
+#include "support/vga_pixel.hpp"
 
 namespace wtp1::engine {
 namespace {
@@ -85,9 +86,7 @@ class PuzzleMenuTest : public ::testing::Test, protected test::EngineRig {
     pc.machine.setHost(&host);
   }
 
-  std::uint8_t pixel(int x, int y) const {
-    return pc.vga.plane(static_cast<std::size_t>(x & 3))[static_cast<std::size_t>(y * 80 + x / 4)];
-  }
+  std::uint8_t pixel(int x, int y) const { return test::planarPixel(pc.vga, x, y); }
   void plot(std::uint16_t page, int x, int y, std::uint8_t colour) {
     pc.vga.outWord(platform::Vga::kSequencerIndexPort,
                    static_cast<std::uint16_t>((1 << (x & 3)) << 8 | platform::Vga::kMapMask));

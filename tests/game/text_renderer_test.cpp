@@ -4,6 +4,7 @@
 
 #include "display/display.hpp"
 #include "platform/fonts.hpp"
+#include "support/vga_pixel.hpp"
 
 namespace wtp1::text {
 namespace {
@@ -14,9 +15,7 @@ class TextRendererTest : public ::testing::Test {
     display.SetPlanarMode();
     draw.fgColour = draw.bgColour = 77;
   }
-  std::uint8_t pixel(int x, int y) const {
-    return vga.plane(static_cast<std::size_t>(x & 3))[static_cast<std::size_t>(y * 80 + x / 4)];
-  }
+  std::uint8_t pixel(int x, int y) const { return test::planarPixel(vga, x, y); }
   // The glyph's own set pixels, as the character set gives them.
   static bool glyphBit(std::uint8_t ch, int rows, int row, int bit) {
     return (platform::glyphRows(ch, rows)[static_cast<std::size_t>(row)] & (0x80 >> bit)) != 0;

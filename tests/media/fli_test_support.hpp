@@ -21,6 +21,7 @@
 #include "support/fixtures.hpp"
 #include "support/pc_config.hpp"
 #include "support/temp_folder.hpp"
+#include "support/vga_pixel.hpp"
 #include "text/draw_context.hpp"
 
 namespace wtp1::media::flitest {
@@ -159,7 +160,7 @@ struct PlayerRig {
   }
 
   std::uint8_t pixel(int x, int y) const {
-    return pc.vga.plane(static_cast<std::size_t>(x & 3))[display::kWorkPage + y * 80 + x / 4];
+    return test::planarPixel(pc.vga, x, y, display::kWorkPage);
   }
   std::vector<std::uint8_t> workPage() const {
     std::vector<std::uint8_t> out(64'000);

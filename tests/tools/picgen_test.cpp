@@ -23,6 +23,7 @@
 #include "platform/pc.hpp"
 #include "support/pc_config.hpp"
 #include "support/temp_folder.hpp"
+#include "support/vga_pixel.hpp"
 
 namespace wtp1::picgen {
 namespace {
@@ -323,9 +324,7 @@ TEST_P(PicgenPictureTest, LoadsThroughTheGameLoaderAsPainted) {
     media::LoadBmpPicture(pc, display, 1, 0, GetParam() + '\0', workBuffer);
     for (int y = 0; y < kHeight; ++y) {
       for (int x = 0; x < kWidth; ++x) {
-        ASSERT_EQ(
-            pc.vga.plane(static_cast<std::size_t>(x & 3))[static_cast<std::size_t>(y * 80 + x / 4)],
-            r.picture.at(x, y))
+        ASSERT_EQ(test::planarPixel(pc.vga, x, y), r.picture.at(x, y))
             << "(" << x << ", " << y << ")";
       }
     }
